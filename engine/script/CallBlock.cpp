@@ -4,6 +4,7 @@
 #include "engine/script/MacroList.h"
 #include "engine/script/MacroVarCall.h"
 #include "engine/script/SpareCalls.h"
+#include "engine/value/ShortBytes.h"
 
 namespace qv2core {
 namespace {
@@ -66,7 +67,7 @@ bool CallBlock::call(std::string_view path, std::span<long long const> arguments
 {
     // The calls of a generated block mostly name one path: it is checked
     // once.
-    if (checkedPath_.empty() || path != checkedPath_) {
+    if (checkedPath_.empty() || !shortbytes::sameText(path, checkedPath_)) {
         if (!isPlainCallPath(path))
             return false;
         checkedPath_.assign(path);

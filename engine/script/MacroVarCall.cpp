@@ -9,6 +9,7 @@
 #include "engine/value/DebugLog.h"
 #include "engine/value/DeferredRelease.h"
 #include "engine/value/IOCon.h"
+#include "engine/value/ShortBytes.h"
 #include "engine/value/ValueCode.h"
 #include "engine/value/WholeValue.h"
 
@@ -239,7 +240,7 @@ bool MacroVarCall::rewritePlainCall(std::string_view path, std::span<long long c
         return false;
     forgetKeptPrograms();
     std::string& text = *steps.front().data.text;
-    if (text != path)
+    if (!shortbytes::sameText(text, path))
         text.assign(path);
     // The arguments' places are written over in one walk; a place that
     // holds anything but a plain whole number lets it go first.

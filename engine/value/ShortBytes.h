@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace qv2core::shortbytes {
 
@@ -69,6 +70,19 @@ template <class W>
 [[gnu::always_inline]] inline bool same(std::string const& a, std::string const& b)
 {
     return a.size() == b.size() && same(a.data(), b.data(), a.size());
+}
+
+// Whether `a` and `b` are the same text; up to 32 bytes (the name paths of
+// generated calls, "drv.strip.setLeds") they are compared in place, as two
+// overlapping halves past 16.
+[[gnu::always_inline]] inline bool sameText(std::string_view a, std::string_view b)
+{
+    std::size_t const n = a.size();
+    if (n != b.size())
+        return false;
+    if (n > 16 && n <= 32)
+        return same(a.data(), b.data(), 16) && same(a.data() + n - 16, b.data() + n - 16, 16);
+    return same(a.data(), b.data(), n);
 }
 
 // Makes `to` hold the bytes of `from`; a text that holds them already (as

@@ -208,27 +208,11 @@ void appendLiteralCode(std::string& code, std::string const& text, std::list<std
     code.append(bytes, sizeof bytes);
 }
 
-namespace {
-
-// Paths of generated calls are a few dozen bytes ("drv.strip.setLeds"):
-// up to 32 they are compared in place as two overlapping halves.
-bool samePath(std::string const& a, std::string const& b)
-{
-    std::size_t const n = a.size();
-    if (n != b.size())
-        return false;
-    if (n > 16 && n <= 32)
-        return shortbytes::same(a.data(), b.data(), 16) && shortbytes::same(a.data() + n - 16, b.data() + n - 16, 16);
-    return shortbytes::same(a.data(), b.data(), n);
-}
-
-} // namespace
-
 std::string const* repeatedNamePathCode(std::string const& path, bool rooted, std::list<std::string> const& literals)
 {
     PoolIndex const* index = currentIndex;
     if (index && index->pool == &literals && index->lastRooted == rooted && !index->lastPathCode.empty() &&
-        samePath(index->lastPath, path))
+        shortbytes::sameText(index->lastPath, path))
         return &index->lastPathCode;
     return nullptr;
 }

@@ -199,6 +199,14 @@ TEST(CallBlock, ABlockLetGoOfIsRewrittenAsItsNextFramesText)
         {"an empty block", {}, {}},
         {"200 calls again", {result}, leds(200, 18)},
     };
+    // Paths of the same length that differ past their first 16 bytes, and
+    // in the middle.
+    for (char const* path : {"drv.strip.setLedz", "drv.strap.setLedz"}) {
+        Frame other{path, {result}, leds(200, 21)};
+        for (Call& call : other.calls)
+            call.path = path;
+        frames.push_back(other);
+    }
     // Calls of more numbers, and another path midway.
     Frame longer{"calls of more numbers and another path", {result}, leds(200, 19)};
     for (std::size_t i = 0; i < longer.calls.size(); i += 3)
@@ -250,6 +258,10 @@ TEST(CallBlock, ABlockLetGoOfIsRewrittenAsItsNextFramesText)
         std::vector<long long> const arguments = {3, 2, 1};
         for (std::size_t i = 0; i < f.calls.size() / 2; ++i)
             ASSERT_TRUE(abandoned.call("x.y", arguments));
+        // A path that is no plain call's, past the 16 bytes of the one
+        // checked before.
+        ASSERT_TRUE(abandoned.call("drv.strip.setLeds", arguments));
+        EXPECT_FALSE(abandoned.call("drv.strip.setLed.", arguments));
         EXPECT_FALSE(abandoned.call("x.if", {}));
     }
 }
