@@ -139,22 +139,19 @@ void Driver::sweepSecrets()
                                 : own.kind() == K_MAP ? static_cast<void const*>(own.data.map)
                                                       : nullptr;
     std::uint64_t const gone = mapEntriesGone.load(std::memory_order_relaxed);
-    {
-        std::lock_guard guard(secretLock);
-        if (lastSweep.settingsEntry && lastSweep.members == members && lastSweep.gone == gone) {
-            Register& settings = resolveRegister(*lastSweep.settingsEntry, true);
-            if (settings.kind() == K_MAP && settings.data.map == lastSweep.settings &&
-                settings.data.map->size() == lastSweep.size && !lastSweep.secretNames && secretValues.empty())
-                return;
-        }
-    }
+    if (unchangedSinceQuietSweep(members, gone))
+        return;
     Register* settingsEntry = findMember("cfg");
     PNewValue cfg = settingsEntry ? PNewValue(settingsEntry) : member("cfg");
     Register& settings = cfg.Indirect(true);
     std::lock_guard guard(secretLock);
+    // Checks from now on take the lock until this sweep is published.
+    quietSeq.store(quietSeq.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
     lastSweep = {};
     if (settings.kind() != K_MAP) {
         secretValues.clear();
+        publishSweep();
         return;
     }
     lastSweep = {members, settingsEntry, settings.data.map, settings.data.map->size(), gone, false};
@@ -180,6 +177,38 @@ void Driver::sweepSecrets()
         secretValues[key] = entry.clone();
         entry = std::string(HiddenSecret);
     }
+    publishSweep();
+}
+
+void Driver::publishSweep()
+{
+    bool const quiet = lastSweep.settingsEntry && !lastSweep.secretNames && secretValues.empty();
+    quietSweep.members.store(lastSweep.members, std::memory_order_relaxed);
+    quietSweep.settingsEntry.store(quiet ? lastSweep.settingsEntry : nullptr, std::memory_order_relaxed);
+    quietSweep.settings.store(lastSweep.settings, std::memory_order_relaxed);
+    quietSweep.size.store(lastSweep.size, std::memory_order_relaxed);
+    quietSweep.gone.store(lastSweep.gone, std::memory_order_relaxed);
+    quietSeq.store(quietSeq.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+bool Driver::unchangedSinceQuietSweep(void const* members, std::uint64_t gone) const
+{
+    std::uint64_t const seq = quietSeq.load(std::memory_order_acquire);
+    if (seq & 1)
+        return false;
+    Register* const settingsEntry = quietSweep.settingsEntry.load(std::memory_order_relaxed);
+    void const* const sweptMembers = quietSweep.members.load(std::memory_order_relaxed);
+    StrMap const* const sweptSettings = quietSweep.settings.load(std::memory_order_relaxed);
+    std::size_t const size = quietSweep.size.load(std::memory_order_relaxed);
+    std::uint64_t const sweptGone = quietSweep.gone.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    // A sweep that ran meanwhile may have left any mix of its fields.
+    if (quietSeq.load(std::memory_order_relaxed) != seq)
+        return false;
+    if (!settingsEntry || sweptMembers != members || sweptGone != gone)
+        return false;
+    Register& settings = resolveRegister(*settingsEntry, true);
+    return settings.kind() == K_MAP && settings.data.map == sweptSettings && settings.data.map->size() == size;
 }
 
 std::string Driver::secretSetting(std::string_view key)

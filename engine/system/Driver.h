@@ -236,6 +236,24 @@ private:
         std::uint64_t gone = 0;
         bool secretNames = false;
     } lastSweep;
+    // The last sweep as the lock-free check of the next one reads it: set
+    // only when that sweep found no secret name and kept no secret value,
+    // else settingsEntry is null and the check takes the lock. Written under
+    // secretLock between two steps of quietSeq, which is odd meanwhile; a
+    // check that sees it odd or moved reads nothing it saw.
+    struct QuietSweep {
+        std::atomic<void const*> members{nullptr};
+        std::atomic<Register*> settingsEntry{nullptr};
+        std::atomic<StrMap const*> settings{nullptr};
+        std::atomic<std::size_t> size{0};
+        std::atomic<std::uint64_t> gone{0};
+    } quietSweep;
+    std::atomic<std::uint64_t> quietSeq{0};
+    // Publishes lastSweep to quietSweep; the caller holds secretLock.
+    void publishSweep();
+    // Whether the settings are those of the last quiet sweep, read without
+    // the lock.
+    bool unchangedSinceQuietSweep(void const* members, std::uint64_t gone) const;
     bool secretsWereClear = false;
     std::atomic<std::uint64_t> ownReaches{0};
     static inline std::atomic<std::uint64_t> reaches{0};
