@@ -106,7 +106,7 @@ PNewValue TCPClient::enable()
         serverAddress = cfg.contains("server") ? static_cast<std::string>(cfg["server"]) : std::string();
     }
     autoScan = cfg.contains("autoScan") ? static_cast<bool>(cfg["autoScan"]) : true;
-    infoPort = cfg.contains("infoPort") ? static_cast<std::uint32_t>(cfg["infoPort"]) : DefaultInfoPort;
+    infoPort.store(cfg.contains("infoPort") ? static_cast<std::uint32_t>(cfg["infoPort"]) : DefaultInfoPort);
     keepAliveS = cfg.contains("keepAlive")
                      ? static_cast<unsigned>(std::clamp<long long>(static_cast<long long>(cfg["keepAlive"]), 0, 86400))
                      : DefaultKeepAliveS;
@@ -182,7 +182,7 @@ bool TCPClient::markConnected(IOSocket&& socket, std::string const& address, std
             serverAddress = address;
             connectedAddress = address;
         }
-        infoPort = port;
+        infoPort.store(port);
         lastHeard.store(ticksNow());
         lastWritten.store(ticksNow());
         probeSent.store(0);
@@ -254,7 +254,7 @@ int TCPClient::talkTC(IOSocket& socket)
 bool TCPClient::connectServer(std::string const& address)
 {
     debugLine("Trying to connect " + address);
-    std::uint32_t port = infoPort;
+    std::uint32_t port = infoPort.load();
     std::string host = splitHostPort(address, port);
     IOSocket socket = IOSocket::connectTCP(host, port, IoTimeoutMs);
     if (!socket.isOpen())
@@ -328,7 +328,7 @@ void TCPClient::answerScan()
         return;
     }
     IOSocket caller;
-    if (!listener.listenTCP(caller, infoPort)) {
+    if (!listener.listenTCP(caller, infoPort.load())) {
         int serverFd;
         bool backlog;
         {
@@ -432,7 +432,7 @@ void TCPClient::scanServer(unsigned count, unsigned port)
         return;
     }
     std::string prefix = own.substr(0, own.rfind('.') + 1);
-    std::uint32_t scanPort = port != 0 ? port : infoPort;
+    std::uint32_t scanPort = port != 0 ? port : infoPort.load();
     std::uint8_t first = scanNext.load();
     debugLine("Testing " + std::to_string(first) + " to " + std::to_string((first + count) % 256) + " on port " +
               std::to_string(scanPort));

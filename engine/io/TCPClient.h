@@ -123,7 +123,9 @@ private:
     std::mutex addressLock;
     std::string ownAddress;
     std::atomic<std::uint8_t> scanNext{75};
-    std::uint32_t infoPort = DefaultInfoPort;
+    // Read by the connecting thread while a connection another thread made
+    // stores the port it used.
+    std::atomic<std::uint32_t> infoPort{DefaultInfoPort};
     bool autoScan = true;
     std::atomic<bool> connected{false};
     unsigned keepAliveS = DefaultKeepAliveS;
