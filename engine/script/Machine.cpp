@@ -86,6 +86,18 @@ QV_INLINE inline void takeArgumentList(SpareArguments& spare, PNewValue& argumen
     }
 }
 
+// Places of the list from `place` on, left over when the last native call
+// had more arguments, go back to the spare places.
+QV_INLINE inline void returnLeftoverPlaces(SpareArguments& spare, RegList& list, RegList::iterator place)
+{
+    if (place == list.end())
+        return;
+    if (spare.entries.size() < SpareArguments::MaxEntries)
+        spare.entries.splice(spare.entries.end(), list, place, list.end());
+    else
+        list.erase(place, list.end());
+}
+
 // Fills the argument list with `count` copies, `copyOf(i, copy)` making the
 // i-th (false when it is too large to copy). The places the last native call
 // left in the list, emptied, are filled first, then its spare places; places
@@ -110,12 +122,7 @@ QV_INLINE inline bool fillArguments(SpareArguments& spare, RegList& list, bool n
             list.push_back(copy);
         }
     }
-    if (place != list.end()) {
-        if (spare.entries.size() < SpareArguments::MaxEntries)
-            spare.entries.splice(spare.entries.end(), list, place, list.end());
-        else
-            list.erase(place, list.end());
-    }
+    returnLeftoverPlaces(spare, list, place);
     return fits;
 }
 
@@ -262,14 +269,7 @@ int Machine::callWithConstants(IExec* x, Value2* function, std::uint8_t const* c
             filled->tag = 0;
         return -1;
     }
-    // Places left over (the last call had more arguments) go back to the
-    // spare places.
-    if (place != list.end()) {
-        if (spare.entries.size() < SpareArguments::MaxEntries)
-            spare.entries.splice(spare.entries.end(), list, place, list.end());
-        else
-            list.erase(place, list.end());
-    }
+    returnLeftoverPlaces(spare, list, place);
     after = at + 1;
     x->pc_ = after;
     PNewValue arguments;
