@@ -49,6 +49,9 @@ constexpr std::uint32_t MinTransferSize = 12;
 // Received bytes joined to those carried over from the chunk before: more
 // than the longest carry (a boundary's two words) needs.
 constexpr std::size_t CarryCompletion = 16;
+// The most payload bytes of one object's packets joined for one call of its
+// reader.
+constexpr std::size_t MaxJoinedBytes = std::size_t(64) << 10;
 
 std::uint32_t wordAt(std::string_view bytes, std::size_t offset)
 {
@@ -765,17 +768,28 @@ void IOHandler::receiveRun(Gate& gate, std::string const& peer, Incoming& record
         }
         unsigned long used = 0;
         auto offered = static_cast<unsigned long>(std::min<std::int64_t>(due, static_cast<std::int64_t>(bytes.size())));
+        // Further packets of the object that these bytes hold go to the
+        // reader in the same call, their payloads joined: each call resumes
+        // the object's fields where the one before stopped, which costs more
+        // than the copy wherever a boundary falls among fields.
+        std::size_t const joinedBoundaries = joinPackets(bytes, offered, size, record.rxConsumed);
+        char const* const from = joinedBoundaries > 0 ? joinedPayloads.data() : bytes.data();
+        if (joinedBoundaries > 0)
+            offered = static_cast<unsigned long>(joinedPayloads.size());
         record.rxBudget.setWireUsed(static_cast<std::uint64_t>(record.rxConsumed));
         bool more;
         {
             DecodeBudget::Scope charging(record.rxBudget);
-            more = record.rxSerializer->fromBuffer(bytes.data(), offered, used);
+            more = record.rxSerializer->fromBuffer(from, offered, used);
         }
+        // The boundaries the reader went past, and what it took of `bytes`.
+        std::size_t const crossed = boundariesBefore(used, static_cast<std::size_t>(due), size, joinedBoundaries);
+        std::size_t const taken = used + 8 * crossed;
         if (!more) {
             bool failed = record.rxSerializer->hasFailed();
             std::shared_ptr<IOObject> object = std::move(record.rxObject);
             record.resetReceive();
-            bytes.remove_prefix(used);
+            bytes.remove_prefix(taken);
             if (failed || !object)
                 std::cerr << "Received object could not be read, dropped\n";
             // The object was made from its class UID, which names one
@@ -790,9 +804,52 @@ void IOHandler::receiveRun(Gate& gate, std::string const& peer, Incoming& record
             record.resetReceive();
             continue;
         }
-        record.rxConsumed += static_cast<std::int64_t>(used);
-        bytes.remove_prefix(used);
+        record.rxConsumed += static_cast<std::int64_t>(taken);
+        record.rxExpected += size * static_cast<std::int64_t>(crossed);
+        bytes.remove_prefix(taken);
     }
+}
+
+std::size_t IOHandler::joinPackets(std::string_view bytes, std::size_t due, std::int64_t transferSize,
+                                   std::int64_t consumed)
+{
+    if (transferSize < static_cast<std::int64_t>(MinTransferSize))
+        return 0;
+    auto const payload = static_cast<std::size_t>(transferSize) - 8;
+    std::size_t at = due;
+    std::size_t boundaries = 0;
+    std::uint64_t wire = static_cast<std::uint64_t>(consumed) + due;
+    // A boundary is joined only with its words in agreement, within the
+    // object's limit and with payload after it: anything else is left to the
+    // packet-by-packet path, which refuses or carries it as it always has.
+    while (bytes.size() > at + 8 && wordAt(bytes, at) == wordAt(bytes, at + 4) && wire + 8 <= MaxWireObjectBytes) {
+        std::size_t const take = std::min(payload, bytes.size() - at - 8);
+        if (boundaries == 0) {
+            if (due + take > MaxJoinedBytes)
+                break;
+            joinedPayloads.assign(bytes.data(), due);
+        } else if (joinedPayloads.size() + take > MaxJoinedBytes) {
+            break;
+        }
+        joinedPayloads.append(bytes.data() + at + 8, take);
+        ++boundaries;
+        wire += 8 + take;
+        at += 8 + take;
+        if (take < payload)
+            break;
+    }
+    return boundaries;
+}
+
+std::size_t IOHandler::boundariesBefore(std::size_t used, std::size_t due, std::int64_t transferSize,
+                                        std::size_t joinedBoundaries)
+{
+    // The k-th joined boundary stands after due + k * payload bytes of the
+    // joined payloads; the reader went past it when it took more than that.
+    if (joinedBoundaries == 0 || used <= due)
+        return 0;
+    auto const payload = static_cast<std::size_t>(transferSize) - 8;
+    return std::min(joinedBoundaries, (used - due + payload - 1) / payload);
 }
 
 } // namespace qv2core

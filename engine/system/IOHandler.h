@@ -356,6 +356,17 @@ private:
     void queueHandedOver();
     // receive() once the bytes carried over are dealt with.
     void receiveRun(Gate& gate, std::string const& peer, Incoming& record, std::string_view bytes);
+    // Joins into `joinedPayloads` the payload of the packet in progress,
+    // which ends `due` bytes into `bytes`, and those of the packets of the
+    // same object that follow it in `bytes` (packets of `transferSize`;
+    // `consumed` bytes of the object taken before): how many boundaries it
+    // joined, none when no whole boundary follows.
+    std::size_t joinPackets(std::string_view bytes, std::size_t due, std::int64_t transferSize,
+                            std::int64_t consumed);
+    // How many of `joinedBoundaries` boundaries lie within the first `used`
+    // bytes of the joined payloads.
+    static std::size_t boundariesBefore(std::size_t used, std::size_t due, std::int64_t transferSize,
+                                        std::size_t joinedBoundaries);
 
     // Gates in the order of their addresses, found by address alone too.
     struct GateOrder {
@@ -394,6 +405,9 @@ private:
     std::set<std::shared_ptr<Gate>> removedInPass;
     std::set<std::shared_ptr<Gate>> renewedInPass;
     std::string chunk;
+    // The joined payloads of one object's packets for one call of its
+    // reader (receiveRun); used only during that call.
+    std::string joinedPayloads;
     BusyLinks busyLinks;
     // Queue nodes given up, with the room of their packets, for the next
     // objects queued; at most MaxSpareNodes.

@@ -315,6 +315,103 @@ TEST_F(IOHandlerTest, ReceivingResumesAtAnyCut)
     }
 }
 
+TEST_F(IOHandlerTest, AMessageOfManyPacketsReadsBackEqualWhereverItsChunksEnd)
+{
+    // Messages whose fields fall across packet boundaries in every way:
+    // texts, keys, numbers and nested containers cut, at a large and at a
+    // small transfer size. Each arrives in one chunk, cut at every packet
+    // boundary, and cut one byte before and one byte after each boundary.
+    auto message = [](std::function<void(Message&)> const& fill) {
+        auto made = std::make_shared<Message>();
+        made->setId(0x40005678u);
+        fill(*made);
+        return made;
+    };
+    std::vector<std::pair<char const*, std::shared_ptr<Message>>> const cases = {
+        {"a 16 KiB piece",
+         message([](Message& m) {
+             m["cmd"] = "OTAUpload";
+             m["offset"] = 32768;
+             std::string data(16384, '\0');
+             for (std::size_t i = 0; i < data.size(); ++i)
+                 data[i] = static_cast<char>(i * 131 + 17);
+             m["data"] = data;
+         })},
+        {"many short keys and numbers",
+         message([](Message& m) {
+             for (int i = 0; i < 400; ++i)
+                 m["k" + std::to_string(i)] = i % 3 == 0 ? PNewValue(i * 0.5) : PNewValue(std::string(i % 11, 'v'));
+         })},
+        {"nested containers",
+         message([](Message& m) {
+             PNewValue list(V_LIST);
+             for (int i = 0; i < 150; ++i)
+                 list.push_back(mapOf({{"n", PNewValue(i)}, {"t", PNewValue(std::string(i % 23, 't'))}}));
+             m["rows"] = list;
+             m["after"] = std::string(2000, 'a');
+         })},
+    };
+    for (auto const& [name, sent] : cases) {
+        SCOPED_TRACE(name);
+        std::string const expected = objectBufferForm(sent);
+        for (std::size_t transferSize : {T, std::size_t(64)}) {
+            SCOPED_TRACE(transferSize);
+            sender->TransferSize() = static_cast<std::uint32_t>(transferSize);
+            receiver->TransferSize() = static_cast<std::uint32_t>(transferSize);
+            ASSERT_TRUE(handler.sendObjectOverGate(sender, "peer", sent, false));
+            std::string const wire = stream(drain());
+            ASSERT_GT(wire.size(), 2 * transferSize);
+            std::vector<std::vector<std::size_t>> cutSets = {{}};
+            for (int shift : {0, -1, 1}) {
+                std::vector<std::size_t> cuts;
+                for (std::size_t boundary = transferSize; boundary < wire.size(); boundary += transferSize)
+                    cuts.push_back(boundary + shift);
+                cutSets.push_back(cuts);
+            }
+            for (auto const& cuts : cutSets) {
+                std::vector<MemoryGate::Received> received = deliver(wire, cuts);
+                ASSERT_EQ(received.size(), 1u) << cuts.size() << " cuts";
+                EXPECT_EQ(objectBufferForm(received[0].second), expected) << cuts.size() << " cuts";
+                EXPECT_TRUE(receiver->takeStray().empty());
+            }
+        }
+    }
+}
+
+TEST_F(IOHandlerTest, BytesAfterAnObjectThatEndsBeforeItsPacketDoesPassOnAsText)
+{
+    // A peer that pads the packet an object ends in to the full transfer
+    // size and goes on as if more packets followed: the object is read, and
+    // what follows it up to the next marker is the peer's text, wherever the
+    // chunks end.
+    std::uint32_t const word = 0x01020304;
+    std::string const wordBytes(reinterpret_cast<char const*>(&word), 4);
+    struct Case {
+        char const* what;
+        std::size_t writerOutput;
+    };
+    for (Case const& c : {Case{"in its first packet", 40}, Case{"after a boundary", (T - 8) + 10}}) {
+        SCOPED_TRACE(c.what);
+        handler.sendObjectOverGate(sender, "peer", objectOfSize(c.writerOutput, 'p'), false);
+        std::string wire = stream(drain());
+        handler.sendObjectOverGate(sender, "peer", std::make_shared<StreamData>("next"), false);
+        std::string const next = stream(drain());
+        std::size_t const end = wire.size();
+        std::string const padding(T - end % T - 4, '.');
+        std::string const text = padding + wordBytes + wordBytes + "console line";
+        wire += text + next;
+        for (std::vector<std::size_t> const& cuts :
+             {std::vector<std::size_t>{}, std::vector<std::size_t>{end - 1, end + 1},
+              std::vector<std::size_t>{end + padding.size() + 2}}) {
+            std::vector<MemoryGate::Received> received = deliver(wire, cuts);
+            ASSERT_EQ(received.size(), 2u);
+            EXPECT_EQ(textOf(received[0].second), std::string(c.writerOutput - 8, 'p'));
+            EXPECT_EQ(textOf(received[1].second), "next");
+            EXPECT_EQ(receiver->takeStray()["peer"], text);
+        }
+    }
+}
+
 TEST_F(IOHandlerTest, ShortChunksWaitAndStrayTextIsPassedOnOnce)
 {
     handler.sendObjectOverGate(sender, "peer", std::make_shared<StreamData>("hi"), false);
