@@ -59,7 +59,9 @@ public:
     {
         if (!bound_)
             bound_.emplace(list_, arguments_);
-        return bound_->bound() ? bound_->params() : unbound_;
+        if (bound_->bound())
+            return bound_->params();
+        return unbound_ ? *unbound_ : unbound_.emplace();
     }
 
     // Calls `callee` with these arguments and gives its result as it may
@@ -79,8 +81,9 @@ private:
     std::string_view list_;
     RegList& arguments_;
     std::optional<BoundParameters> bound_;
-    // What params() gives when the arguments do not suit the list.
-    PNewValue unbound_;
+    // What params() gives when the arguments do not suit the list; made
+    // only then, as a value costs a call to make and one to let go.
+    std::optional<PNewValue> unbound_;
 };
 
 } // namespace qv2core

@@ -91,8 +91,9 @@ public:
         }
         if (!header->callable())
             return errorValue("Function is null");
-        // The arguments: a list value, where it stands.
-        Register& list = args.Indirect(false);
+        // The arguments: a list value, where it stands (read as Indirect
+        // reads it, in line).
+        Register& list = resolveRegister(args, false);
         if (list.kind() != K_LIST) {
             debugLine("Parameter error");
             return errorValue("Parameter error");
