@@ -383,7 +383,8 @@ StripStub::InPlace StripStub::setLedsInPlace(CallArguments const& call)
     }
     if (past)
         return InPlace::NoSuchLed;
-    auto const write = [](Register& target, long long level) {
+    // Both in line: a call writes three cells and reads four numbers.
+    auto const write = [](Register& target, long long level) __attribute__((always_inline)) {
         if (holdsStorage(target) || target.kind() == K_REF) {
             PNewValue{&target} = level;
             return;
@@ -391,7 +392,9 @@ StripStub::InPlace StripStub::setLedsInPlace(CallArguments const& call)
         target.data.i = level;
         target.setKind(K_INT);
     };
-    auto const whole = [](Register const* value) { return wholeOr(const_cast<Register&>(*value), 0); };
+    auto const whole = [](Register const* value) __attribute__((always_inline)) {
+        return wholeOr(const_cast<Register&>(*value), 0);
+    };
     long long const levels[] = {whole(given[Red]), whole(given[Green]), whole(given[Blue])};
     bool const shown = whole(given[Flag]) == 1;
     RegVector* const cells[] = {var[VarRed]->data.array, var[VarGreen]->data.array, var[VarBlue]->data.array};
