@@ -9,6 +9,7 @@
 
 namespace qv2core {
 
+class CallArguments;
 struct SpareParameters;
 
 // The map of named parameters of one native call. A finished call leaves its
@@ -44,6 +45,9 @@ public:
     }
 
 private:
+    // A call that reads its arguments by position binds a map only on ask,
+    // and hands a result referring into it back as this does.
+    friend class CallArguments;
     PNewValue referenceHandedBack(PNewValue& result) const;
     [[gnu::noinline]] void bindAnew(std::string_view list, RegList& arguments);
 

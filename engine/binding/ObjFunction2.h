@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/binding/BoundParameters.h"
+#include "engine/binding/CallArguments.h"
 #include "engine/binding/ObjFunctionHeader.h"
 #include "engine/binding/ParameterList.h"
 #include "engine/value/ClassStruct2.h"
@@ -12,6 +13,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,7 +26,10 @@ namespace qv2core {
 // live object, published under a name with a parameter-list text (see
 // ParameterList). Scripts call it with a list of arguments; it matches them
 // to the parameters by position, fills missing ones with empty values and
-// calls the member with the map of named parameters.
+// calls the member with the map of named parameters. A member of the form
+// `PNewValue T::member(CallArguments& call)` gets the same arguments, in
+// the same count, to read by position where they stand: no map is made for
+// the call unless the member asks for it.
 //
 // The object is held weakly: a method kept beyond its object's life stays a
 // value, and calling it reports "Could not lock caller".
@@ -39,6 +44,7 @@ class ObjFunction2 : public virtual Value2 {
 public:
     using Header = ObjFunctionHeader<T>;
     using Member = typename Header::Member;
+    using PositionalMember = typename Header::PositionalMember;
 
     ObjFunction2() = default;
     ObjFunction2(ObjFunction2 const&) = delete;
@@ -57,20 +63,19 @@ public:
     static ObjFunction2* Create(Member const& member, std::shared_ptr<T> const& self, std::string_view params,
                                 std::string_view name)
     {
-        std::shared_ptr<PNewValue> value = std::dynamic_pointer_cast<PNewValue>(self);
-        if (!value)
-            return nullptr;
-        auto* bound = new ObjFunction2;
-        bound->target = self;
-        if (name.empty()) {
-            bound->ownsHeader = true;
-            bound->header = ownedHeader(member, params);
-            return bound;
-        }
-        auto& entry = tableEntry(member, params, name);
-        bound->header = &entry.second;
-        store(*value, bound, entry.first);
-        return bound;
+        return bind(Header(member), self, params, name);
+    }
+    // A method without member (its calls report "Function is null").
+    static ObjFunction2* Create(std::nullptr_t, std::shared_ptr<T> const& self, std::string_view params,
+                                std::string_view name)
+    {
+        return Create(Member(), self, params, name);
+    }
+    // The same for a member that reads its arguments by position.
+    static ObjFunction2* Create(PositionalMember const& member, std::shared_ptr<T> const& self,
+                                std::string_view params, std::string_view name)
+    {
+        return bind(Header(member), self, params, name);
     }
 
     PNewValue execute(PNewValue& args) override
@@ -84,10 +89,11 @@ public:
             debugLine("Function is null");
             return errorValue("Function is null");
         }
-        if (!header->member)
+        if (!header->callable())
             return errorValue("Function is null");
-        // The arguments: a list value, where it stands.
-        Register& list = args.Indirect(false);
+        // The arguments: a list value, where it stands (read as Indirect
+        // reads it, in line).
+        Register& list = resolveRegister(args, false);
         if (list.kind() != K_LIST) {
             debugLine("Parameter error");
             return errorValue("Parameter error");
@@ -101,15 +107,18 @@ public:
             countLines("Wrong number of params", header->items, arguments.size(), text);
             return errorValue("Wrong number of params");
         }
+        if (PositionalMember const positional = header->positional) {
+            CallArguments call(text, arguments);
+            return call.call([&](CallArguments& given) { return ((*self).*positional)(given); });
+        }
         BoundParameters bound(text, arguments);
         return bound.call([&](PNewValue& params) { return ((*self).*(header->member))(params); });
     }
-
     void ostrOpHelper(std::ostream& stream, unsigned short const&) const override
     {
         if (!header)
             return;
-        if (header->member)
+        if (header->callable())
             stream << '(' << header->params << ')';
         else
             stream << "extern (" << header->ownedParams << ')';
@@ -117,7 +126,7 @@ public:
 
     vtype getvtype() const override { return V_FUNCTION; }
     // Whether there is code to call; the object may be gone all the same.
-    bool isExecutable() const override { return header && header->member; }
+    bool isExecutable() const override { return header && header->callable(); }
     bool getAs(void*, vtype const&) const override { return false; }
 
     Value2* clone() const override
@@ -128,7 +137,7 @@ public:
             copy->header = header;
         } else if (header) {
             copy->ownsHeader = true;
-            copy->header = ownedHeader(header->member, header->text());
+            copy->header = ownedHeader(*header, header->text());
         }
         return copy;
     }
@@ -177,7 +186,7 @@ public:
             ownsHeader = true;
             header = new Header;
         }
-        if (header->member)
+        if (header->callable())
             return new ClassStruct2<ObjFunction2, std::string_view>(flag, header->params);
         return new ClassStruct2<ObjFunction2, std::string>(flag, header->ownedParams);
     }
@@ -189,23 +198,46 @@ public:
     static inline std::map<std::string_view, Header, std::less<>> driverFuncs;
 
 private:
-    static Header* ownedHeader(Member member, std::string_view params)
+    static ObjFunction2* bind(Header const& callee, std::shared_ptr<T> const& self, std::string_view params,
+                              std::string_view name)
     {
-        auto* made = new Header(member);
-        if (member)
+        std::shared_ptr<PNewValue> value = std::dynamic_pointer_cast<PNewValue>(self);
+        if (!value)
+            return nullptr;
+        auto* bound = new ObjFunction2;
+        bound->target = self;
+        if (name.empty()) {
+            bound->ownsHeader = true;
+            bound->header = ownedHeader(callee, params);
+            return bound;
+        }
+        auto& entry = tableEntry(callee, params, name);
+        bound->header = &entry.second;
+        store(*value, bound, entry.first);
+        return bound;
+    }
+
+    // A header of its own that calls what `callee` calls.
+    static Header* ownedHeader(Header const& callee, std::string_view params)
+    {
+        auto* made = new Header;
+        made->member = callee.member;
+        made->positional = callee.positional;
+        if (made->callable())
             made->setParams(params);
         else
             made->ownedParams.assign(params);
         return made;
     }
 
-    static auto& tableEntry(Member const& member, std::string_view params, std::string_view name)
+    static auto& tableEntry(Header const& callee, std::string_view params, std::string_view name)
     {
         std::lock_guard guard(tableLock);
         auto [entry, added] = driverFuncs.try_emplace(name);
         if (added) {
-            entry->second.member = member;
-            if (member)
+            entry->second.member = callee.member;
+            entry->second.positional = callee.positional;
+            if (entry->second.callable())
                 entry->second.setParams(params);
             else
                 entry->second.ownedParams.assign(params);

@@ -312,21 +312,22 @@ PNewValue StripStub::resize(PNewValue& params)
     return Error::OK;
 }
 
-// The names setLeds reads, in the maps' order (bytes, as std::string
-// compares them).
-constexpr std::array<std::string_view, 5> SetLedsParams{"blue", "flag", "green", "led", "red"};
+// The entries of var setLeds reads, in the map's order (bytes, as
+// std::string compares them).
 constexpr std::array<std::string_view, 4> StripVar{"blue", "green", "red", "shown"};
 
-StripStub::InPlace StripStub::setLedsInPlace(PNewValue& params)
+StripStub::InPlace StripStub::setLedsInPlace(CallArguments const& call)
 {
-    // The common form: parameters, LED numbers and the strip's colours as
+    // The common form: arguments, LED numbers and the strip's colours as
     // plain numbers in arrays of one length. Anything else is left to the
-    // general form, with nothing journaled or changed yet.
-    enum { Blue, Flag, Green, Led, Red };
-    std::array<Register*, 5> given;
-    if (!entriesOf<5>(params, SetLedsParams, given, keptParams) || given[Led]->kind() != K_ARRAY)
+    // general form, with nothing journaled or changed yet. Every argument
+    // is read before a cell is written: one may refer to a cell.
+    enum { Red, Green, Blue, Flag };
+    std::array<Register const*, 4> given;
+    if (!call.leading<4>(given))
         return InPlace::OtherForm;
-    RegVector const& leds = *given[Led]->data.array;
+    RegList const& arguments = call.given();
+    auto const firstLed = std::next(arguments.begin(), 4);
     // The driver's own map, as kept entries are: "var" found again only
     // when an entry has gone from a map or the map is another.
     Register& own = *this;
@@ -354,65 +355,82 @@ StripStub::InPlace StripStub::setLedsInPlace(PNewValue& params)
     if (!sized(var[VarRed]) || !sized(var[VarGreen]))
         return InPlace::OtherForm;
     // One walk of the LEDs: each must be a plain number; one past the strip
-    // refuses the call, once it is journaled.
+    // refuses the call, once it is journaled. A call of one LED (a frame's
+    // every call) keeps its cell; more are noted in order.
     bool past = false;
-    for (Register const& led : leds) {
-        RegKind const kind = static_cast<RegKind>(led.kind());
+    bool const one = std::next(firstLed) == arguments.end();
+    std::size_t cell = 0;
+    if (!one)
+        namedCells.clear();
+    for (auto led = firstLed; led != arguments.end(); ++led) {
+        Register& number = const_cast<Register&>(CallArguments::valueOf(*led));
+        RegKind const kind = static_cast<RegKind>(number.kind());
         if (kind != K_INT && kind != K_UINT && kind != K_DOUBLE)
             return InPlace::OtherForm;
-        long long const number = wholeOr(const_cast<Register&>(led), -1);
-        past |= number < 0 || static_cast<std::size_t>(number) >= size;
+        long long const whole = wholeOr(number, -1);
+        bool const outside = whole < 0 || static_cast<std::size_t>(whole) >= size;
+        past |= outside;
+        cell = outside ? 0 : static_cast<std::size_t>(whole);
+        if (!one)
+            namedCells.push_back(cell);
     }
     if (journal.takesMore()) {
         std::vector<std::string> args;
-        args.reserve(4 + leds.size());
-        for (Register* each : {given[Red], given[Green], given[Blue], given[Flag]})
-            args.push_back(valuetext::text(PNewValue(each)));
-        for (Register const& led : leds)
-            args.push_back(valuetext::text(PNewValue(const_cast<Register*>(&led))));
+        args.reserve(call.size());
+        for (Register const& each : arguments)
+            args.push_back(valuetext::text(PNewValue(const_cast<Register*>(&CallArguments::valueOf(each)))));
         journal.call(getName(), "setLeds", std::move(args));
     }
     if (past)
         return InPlace::NoSuchLed;
-    auto const write = [](Register& cell, long long level) {
-        if (holdsStorage(cell) || cell.kind() == K_REF) {
-            PNewValue{&cell} = level;
+    // Both in line: a call writes three cells and reads four numbers.
+    auto const write = [](Register& target, long long level) __attribute__((always_inline)) {
+        if (holdsStorage(target) || target.kind() == K_REF) {
+            PNewValue{&target} = level;
             return;
         }
-        cell.data.i = level;
-        cell.setKind(K_INT);
+        target.data.i = level;
+        target.setKind(K_INT);
     };
-    long long const levels[] = {wholeOr(*given[Red], 0), wholeOr(*given[Green], 0), wholeOr(*given[Blue], 0)};
+    auto const whole = [](Register const* value) __attribute__((always_inline)) {
+        return wholeOr(const_cast<Register&>(*value), 0);
+    };
+    long long const levels[] = {whole(given[Red]), whole(given[Green]), whole(given[Blue])};
+    bool const shown = whole(given[Flag]) == 1;
     RegVector* const cells[] = {var[VarRed]->data.array, var[VarGreen]->data.array, var[VarBlue]->data.array};
-    if (leds.size() == 1) {
+    if (one) {
         // A frame's calls name one LED each: its three cells in a row.
-        std::size_t const at = static_cast<std::size_t>(wholeOr(const_cast<Register&>(leds.front()), -1));
-        write((*cells[0])[at], levels[0]);
-        write((*cells[1])[at], levels[1]);
-        write((*cells[2])[at], levels[2]);
+        write((*cells[0])[cell], levels[0]);
+        write((*cells[1])[cell], levels[1]);
+        write((*cells[2])[cell], levels[2]);
     } else {
         // A channel at a time: a cell that refers to another channel's is
         // written in that order.
         for (std::size_t c = 0; c < 3; ++c)
-            for (Register const& led : leds)
-                write((*cells[c])[static_cast<std::size_t>(wholeOr(const_cast<Register&>(led), -1))], levels[c]);
+            for (std::size_t const at : namedCells)
+                write((*cells[c])[at], levels[c]);
     }
-    if (wholeOr(*given[Flag], 0) == 1) {
-        PNewValue shown(var[Shown]);
-        shown = wholeOr(*var[Shown], 0) + 1;
+    if (shown) {
+        PNewValue count(var[Shown]);
+        count = wholeOr(*var[Shown], 0) + 1;
     }
     return InPlace::Done;
 }
 
-PNewValue StripStub::setLeds(PNewValue& params)
+PNewValue StripStub::setLeds(CallArguments& call)
 {
-    switch (setLedsInPlace(params)) {
+    switch (setLedsInPlace(call)) {
     // A new OK made as such: a frame answers a call per LED, and a copy of
     // Error::OK goes through the general copy of a value.
     case InPlace::Done: return PNewValue(new Error(0));
     case InPlace::NoSuchLed: return errorValue("No such LED");
     case InPlace::OtherForm: break;
     }
+    return setLedsNamed(call.params());
+}
+
+PNewValue StripStub::setLedsNamed(PNewValue& params)
+{
     // Any other form: each parameter and each colour array looked up once
     // per call, not once per LED.
     PNewValue const given[] = {entryOf(params, "red"), entryOf(params, "green"), entryOf(params, "blue"),

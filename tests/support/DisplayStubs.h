@@ -28,6 +28,8 @@
 
 #include "tests/support/DeviceFirmware.h"
 
+#include "engine/binding/CallArguments.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qvtest {
 
@@ -80,23 +83,28 @@ public:
     void init(qv2core::IOCon* config) override;
 
     qv2core::PNewValue resize(qv2core::PNewValue& params);
-    qv2core::PNewValue setLeds(qv2core::PNewValue& params);
+    // Reads its arguments by position: a frame's every call sets one LED.
+    qv2core::PNewValue setLeds(qv2core::CallArguments& call);
     qv2core::PNewValue clear(qv2core::PNewValue& params);
 
 private:
-    // setLeds on plain numbers found in place: done, refused for an LED past
-    // the strip, or left (nothing journaled or changed) when the call or the
-    // strip has another form.
+    // setLeds on plain numbers read where the caller keeps them: done,
+    // refused for an LED past the strip, or left (nothing journaled or
+    // changed) when the call or the strip has another form.
     enum class InPlace { Done, NoSuchLed, OtherForm };
-    InPlace setLedsInPlace(qv2core::PNewValue& params);
+    InPlace setLedsInPlace(qv2core::CallArguments const& call);
+    // setLeds of any other form, on the map of named parameters.
+    qv2core::PNewValue setLedsNamed(qv2core::PNewValue& params);
 
-    // What the last call found: the parameters, the "var" entry of the
-    // driver's own map (`keptMembers`) and var's colours and count.
-    KeptEntries<5> keptParams;
+    // What the last call found: the "var" entry of the driver's own map
+    // (`keptMembers`) and var's colours and count.
     void const* keptMembers = nullptr;
     qv2core::Register* keptVarEntry = nullptr;
     std::uint64_t keptVarGone = 0;
     KeptEntries<4> keptVar;
+    // The cells of a call that names more than one LED, read before any is
+    // written (an LED number may be one of the strip's own cells).
+    std::vector<std::size_t> namedCells;
     // The double's journal, found once: setLeds asks it at every call.
     FirmwareJournal& journal = firmwareJournal();
 };

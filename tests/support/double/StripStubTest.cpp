@@ -153,6 +153,39 @@ TEST(StripStub, SetLedsOnAColourThatIsNoLongerAnArray)
     }
 }
 
+// Arguments that are the strip's own cells are read as they stood at the
+// call, before any LED is written: the flag, a second LED's number and a
+// colour taken from a cell the call writes.
+TEST(StripStub, SetLedsReadsItsArgumentsBeforeItWritesTheCells)
+{
+    DoubleOptions options;
+    options.drivers = {{"strip", 8199}};
+    DeviceDouble device(options);
+    ASSERT_TRUE(device.start());
+    struct Case {
+        char const* args;
+        char const* red;
+        char const* green;
+        char const* shown;
+    };
+    Case const cases[] = {
+        {"0, 0, 0, drv.strip.var.red[0], 0", "vector(0,3,0,0)", "vector(0,0,0,0)", "1"},
+        {"2, 0, 0, 0, 0, drv.strip.var.red[0]", "vector(2,2,0,0)", "vector(0,0,0,0)", "0"},
+        {"7, drv.strip.var.red[0], 0, 0, 0", "vector(7,3,0,0)", "vector(1,0,0,0)", "0"},
+        {"5, drv.strip.var.red[1], 0, 0, 1, 0", "vector(5,5,0,0)", "vector(3,3,0,0)", "0"},
+    };
+    for (Case const& c : cases) {
+        // red is (1,3,0,0) before each call.
+        ASSERT_EQ(device.run("{drv.strip.resize(4); drv.strip.var.shown = 0; drv.strip.setLeds(1,0,0,0,0); "
+                             "return(drv.strip.setLeds(3,0,0,0,1));}"),
+                  "OK");
+        EXPECT_EQ(device.run(std::string("{return(drv.strip.setLeds(") + c.args + "));}"), "OK") << c.args;
+        EXPECT_EQ(device.get("drv.strip.var.red"), c.red) << c.args;
+        EXPECT_EQ(device.get("drv.strip.var.green"), c.green) << c.args;
+        EXPECT_EQ(device.get("drv.strip.var.shown"), c.shown) << c.args;
+    }
+}
+
 // Each call reads var as it stands, whatever scripts did to it since the
 // call before: a count removed and made again after another entry, the
 // colours made anew, var replaced by a copy of itself.
