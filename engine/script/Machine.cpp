@@ -163,9 +163,17 @@ QV_INLINE inline void keepArgumentList(SpareArguments& spare, PNewValue& argumen
     if (arguments.kind() != K_LIST || spare.list)
         return;
     RegList* used = arguments.data.list;
-    DeferredRelease::Pause now;
-    for (Register& argument : *used)
-        release(argument);
+    // Numbers and truth values, which most calls pass, are emptied by their
+    // tags alone; from the first place that holds storage on, the places
+    // are released as releases made in a call are, at once.
+    auto place = used->begin();
+    for (; place != used->end() && !holdsStorage(*place); ++place)
+        place->tag = 0;
+    if (place != used->end()) {
+        DeferredRelease::Pause now;
+        for (; place != used->end(); ++place)
+            release(*place);
+    }
     if (used->size() > SpareArguments::MaxEntries)
         used->clear();
     spare.list.reset(used);
