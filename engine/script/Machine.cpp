@@ -74,6 +74,35 @@ QV_INLINE inline SpareArguments& threadSpareArguments()
 // Objects and methods MEMBER found by name (see NamedEntries).
 thread_local NamedEntries namedEntries __attribute__((tls_model("initial-exec")));
 
+// The member chain that Machine::runMembers ran to its end last on this
+// engine thread, link by link: the object the link searched (its share; null
+// where the link searched a map), the tag and payload of the register whose
+// map it searched, and the entry it found there. While no entry has left any
+// map since (`gone`, as mapEntriesGone was), each map is still there and
+// each entry in its map under its name (see NamedEntries): a chain of the
+// same unit and names that meets the same maps and objects finds the same
+// entries. A frame's calls (drv.strip.setLeds at a thousand sites) take the
+// same chain.
+struct KeptChain {
+    std::uint64_t serial = 0; // the unit's (IExec::Unit::serial), 0 for none
+    std::uint64_t keys = 0;   // the links' literals, as packedKeys gives them
+    int links = 0;
+    std::uint64_t gone = 0;
+    SharedPtr const* shares[MemberCall::MaxLinks] = {};
+    std::uint64_t maps[MemberCall::MaxLinks] = {};
+    std::uint8_t tags[MemberCall::MaxLinks] = {};
+    Register* entries[MemberCall::MaxLinks] = {};
+};
+thread_local KeptChain keptChain __attribute__((tls_model("initial-exec")));
+
+QV_INLINE inline std::uint64_t packedKeys(MemberCall const& call)
+{
+    static_assert(sizeof(call.keys) == sizeof(std::uint64_t));
+    std::uint64_t keys;
+    std::memcpy(&keys, call.keys, sizeof keys);
+    return keys;
+}
+
 // The argument list of a call: for a native function the list the last
 // native call left, when there is one, or else a new one.
 QV_INLINE inline void takeArgumentList(SpareArguments& spare, PNewValue& arguments, bool native)
@@ -134,9 +163,17 @@ QV_INLINE inline void keepArgumentList(SpareArguments& spare, PNewValue& argumen
     if (arguments.kind() != K_LIST || spare.list)
         return;
     RegList* used = arguments.data.list;
-    DeferredRelease::Pause now;
-    for (Register& argument : *used)
-        release(argument);
+    // Numbers and truth values, which most calls pass, are emptied by their
+    // tags alone; from the first place that holds storage on, the places
+    // are released as releases made in a call are, at once.
+    auto place = used->begin();
+    for (; place != used->end() && !holdsStorage(*place); ++place)
+        place->tag = 0;
+    if (place != used->end()) {
+        DeferredRelease::Pause now;
+        for (; place != used->end(); ++place)
+            release(*place);
+    }
     if (used->size() > SpareArguments::MaxEntries)
         used->clear();
     spare.list.reset(used);
@@ -154,9 +191,16 @@ bool Machine::isSelfRegister(Register const& r)
 }
 
 int Machine::runMembers(IExec* x, std::uint8_t const* code, std::uint64_t var, MemberCall const& call,
-                        std::string_view const* literals, Register& slot, Helped& helped)
+                        std::string_view const* literals, Register& slot, Helped& helped, int from)
 {
-    for (int link = 0; link < call.links; ++link) {
+    // The links run here are kept as they go; those before `from` matched
+    // the kept chain already (see keptMembers). An entry that holds an
+    // iterator is not kept: what a look-up makes of it changes as it moves.
+    KeptChain& kept = keptChain;
+    std::uint64_t const gone = mapEntriesGone.load(std::memory_order_relaxed);
+    bool keepable = from == 0 || kept.gone == gone;
+    kept.serial = 0;
+    for (int link = from; link < call.links; ++link) {
         // Each link is the PUSH of its name (four bytes) and its MEMBER.
         std::uint64_t const member = var + 1 + 5 * static_cast<std::uint64_t>(link) + 4;
         Register& searched = follow(slot);
@@ -172,15 +216,21 @@ int Machine::runMembers(IExec* x, std::uint8_t const* code, std::uint64_t var, M
         Register& target = searched.kind() == K_SHARED ? enterShare(searched) : searched;
         std::string_view const key = literals[call.keys[link]];
         Register* element = nullptr;
+        Register* entry = nullptr;
         if (target.kind() == K_MAP)
-            element = namedEntries.mapEntry(target, key);
+            element = entry = namedEntries.mapEntry(target, key);
         else if (target.kind() == K_CMAP)
-            element = namedEntries.constMapEntry(target, key);
+            element = NamedEntries::steppedThrough(entry = namedEntries.constMapSlot(target, key));
         if (!element) {
             // The MEMBER itself finds its way; the object is up to date.
             helped = share ? Helped{x, member, share} : Helped{};
             return link;
         }
+        kept.shares[link] = share;
+        kept.maps[link] = target.data.u;
+        kept.tags[link] = target.tag;
+        kept.entries[link] = entry;
+        keepable = keepable && !isIterator(entry->kind());
         helped = {};
         slot = reference(element);
         // A member that is an object is brought up to date as it is found,
@@ -196,6 +246,82 @@ int Machine::runMembers(IExec* x, std::uint8_t const* code, std::uint64_t var, M
                  code[next + 1] == V_STRING && code[next + 4] == bytecode::byteOf(Op::MEMBER)))
                 helped = {x, next + 4, found.data.shared};
         }
+    }
+    // What ran meanwhile (an object's helper) may have taken entries out.
+    if (keepable && mapEntriesGone.load(std::memory_order_relaxed) == gone) {
+        kept.serial = x->unit_->serial;
+        kept.keys = packedKeys(call);
+        kept.links = call.links;
+        kept.gone = gone;
+    }
+    return call.links;
+}
+
+int Machine::keptMembers(IExec* x, std::uint64_t serial, std::uint8_t const* code, std::uint64_t var,
+                         MemberCall const& call, std::string_view const* literals, Register& slot, Helped& helped)
+{
+    KeptChain const& kept = keptChain;
+    std::uint64_t const gone = mapEntriesGone.load(std::memory_order_relaxed);
+    if (kept.serial != serial || kept.keys != packedKeys(call) || kept.links != call.links || kept.gone != gone)
+        return runMembers(x, code, var, call, literals, slot, helped, 0);
+    // Each link as runMembers runs it, the kept entry in place of the
+    // look-up. An object found is brought up to date as the next link
+    // searches it (runMembers does so as it finds it: nothing runs between).
+    // A link that meets another map or object, an entry that holds an
+    // iterator now, or entries gone after an object's helper ran: runMembers
+    // goes on from that link, with what the links before found.
+    Register* found = &slot;
+    int link = 0;
+    for (; link < call.links; ++link) {
+        Register* target = &follow(*found);
+        SharedPtr const* const share = kept.shares[link];
+        if (share) {
+            if (target->kind() != K_SHARED || target->data.shared != share || !*share)
+                break;
+            target = static_cast<Register*>(share->get());
+        }
+        if (target->tag != kept.tags[link] || target->data.u != kept.maps[link])
+            break;
+        Register* const entry = kept.entries[link];
+        if (share) {
+            std::uint64_t const member = var + 5 * static_cast<std::uint64_t>(link) + 5;
+            if (link > 0 || helped.x != x || helped.at != member || helped.share != share) {
+                (*share)->getHelper();
+                // The helper may have changed what the link searches.
+                if (mapEntriesGone.load(std::memory_order_relaxed) != gone || target->tag != kept.tags[link] ||
+                    target->data.u != kept.maps[link] || isIterator(entry->kind())) {
+                    noteGuardedReach(*x);
+                    if (link > 0)
+                        slot = reference(found);
+                    helped = {x, member, share};
+                    return runMembers(x, code, var, call, literals, slot, helped, link);
+                }
+            }
+            noteGuardedReach(*x);
+        }
+        if (isIterator(entry->kind()))
+            break;
+        found = entry;
+    }
+    if (link < call.links) {
+        // Nothing of this link ran yet.
+        if (link > 0) {
+            slot = reference(found);
+            helped = {};
+        }
+        return runMembers(x, code, var, call, literals, slot, helped, link);
+    }
+    slot = reference(found);
+    helped = {};
+    // A member that is an object is brought up to date as runMembers does
+    // it; the MEMBER after the chain's end, if the code has one, finds it so.
+    if (Register& end = follow(*found); end.kind() == K_SHARED && *end.data.shared) {
+        (*end.data.shared)->getHelper();
+        noteGuardedReach(*x);
+        std::uint64_t const next = var + 5 * static_cast<std::uint64_t>(call.links) + 1;
+        if (next + 4 < x->code_->size() && code[next] == bytecode::byteOf(Op::PUSH) && code[next + 1] == V_STRING &&
+            code[next + 4] == bytecode::byteOf(Op::MEMBER))
+            helped = {x, next + 4, end.data.shared};
     }
     return call.links;
 }
@@ -712,7 +838,8 @@ Machine::Outcome Machine::turn(IExec*& current, IExec** entry)
                             std::int32_t const mark = x->top_;
                             if (x->loopElementSlot_ == mark)
                                 x->loopElementSlot_ = -1;
-                            int const ran = runMembers(x, code, pc - 1, call, literals, slot, helped);
+                            int const ran =
+                                keptMembers(x, enteredUnit->serial, code, pc - 1, call, literals, slot, helped);
                             tick -= 2 * ran;
                             if (ran < call.links) {
                                 pc += 5 * static_cast<std::uint64_t>(ran);

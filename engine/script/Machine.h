@@ -414,8 +414,16 @@ private:
     // is no map, a missing member of a closed map), the instructions run
     // from that link's PUSH, with `helped` saying whether the object was
     // brought up to date already.
+    // The links before `from` ran already, `slot` holding what the last of
+    // them found. A chain run to its end is kept for keptMembers.
     static int runMembers(IExec* x, std::uint8_t const* code, std::uint64_t var, MemberCall const& call,
-                          std::string_view const* literals, Register& slot, Helped& helped);
+                          std::string_view const* literals, Register& slot, Helped& helped, int from);
+    // runMembers for the chain at a site of the unit numbered `serial`, each
+    // link taking the entry runMembers found last for a chain of the same
+    // unit and names while that entry still holds.
+    static int keptMembers(IExec* x, std::uint64_t serial, std::uint8_t const* code, std::uint64_t var,
+                           MemberCall const& call, std::string_view const* literals, Register& slot,
+                           Helped& helped);
     // A native function called with the numbers and truth values pushed
     // from `at` up to the CALL they end at, as CALL calls one (on the
     // argument list kept for native calls), when the pushes and the CALL

@@ -34,7 +34,18 @@ public:
     // constMapEntry of `map`, a K_CMAP register.
     [[gnu::always_inline]] Register* constMapEntry(Register& map, std::string_view key)
     {
-        Register* element = entry(*map.data.cmap, map.isClosed(), key);
+        return steppedThrough(constMapSlot(map, key));
+    }
+    // The entry itself that constMapEntry steps through when it holds an
+    // iterator.
+    [[gnu::always_inline]] Register* constMapSlot(Register& map, std::string_view key)
+    {
+        return entry(*map.data.cmap, map.isClosed(), key);
+    }
+    // What constMapEntry makes of the entry `element`: the element an
+    // iterator stands on, or the entry.
+    [[gnu::always_inline]] static Register* steppedThrough(Register* element)
+    {
         if (element && (element->kind() == K_ARRAYIT || element->kind() == K_LISTIT))
             element = iteratorTarget(*element);
         return element;

@@ -121,6 +121,26 @@ void Driver::takeStoredSettings(PNewValue settings)
     sweepSecrets();
 }
 
+[[gnu::always_inline]] inline bool Driver::unchangedSinceQuietSweep(void const* members, std::uint64_t gone) const
+{
+    std::uint64_t const seq = quietSeq.load(std::memory_order_acquire);
+    if (seq & 1)
+        return false;
+    Register* const settingsEntry = quietSweep.settingsEntry.load(std::memory_order_relaxed);
+    void const* const sweptMembers = quietSweep.members.load(std::memory_order_relaxed);
+    StrMap const* const sweptSettings = quietSweep.settings.load(std::memory_order_relaxed);
+    std::size_t const size = quietSweep.size.load(std::memory_order_relaxed);
+    std::uint64_t const sweptGone = quietSweep.gone.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    // A sweep that ran meanwhile may have left any mix of its fields.
+    if (quietSeq.load(std::memory_order_relaxed) != seq)
+        return false;
+    if (!settingsEntry || sweptMembers != members || sweptGone != gone)
+        return false;
+    Register& settings = resolveRegister(*settingsEntry, true);
+    return settings.kind() == K_MAP && settings.data.map == sweptSettings && settings.data.map->size() == size;
+}
+
 void Driver::getHelper()
 {
     // The driver's own count moves first: whoever sees the shared count
@@ -139,8 +159,13 @@ void Driver::sweepSecrets()
                                 : own.kind() == K_MAP ? static_cast<void const*>(own.data.map)
                                                       : nullptr;
     std::uint64_t const gone = mapEntriesGone.load(std::memory_order_relaxed);
-    if (unchangedSinceQuietSweep(members, gone))
-        return;
+    // Every reach of the driver checks; the sweep itself is rare.
+    if (!unchangedSinceQuietSweep(members, gone))
+        sweepSecretsNow(members, gone);
+}
+
+void Driver::sweepSecretsNow(void const* members, std::uint64_t gone)
+{
     Register* settingsEntry = findMember("cfg");
     PNewValue cfg = settingsEntry ? PNewValue(settingsEntry) : member("cfg");
     Register& settings = cfg.Indirect(true);
@@ -189,26 +214,6 @@ void Driver::publishSweep()
     quietSweep.size.store(lastSweep.size, std::memory_order_relaxed);
     quietSweep.gone.store(lastSweep.gone, std::memory_order_relaxed);
     quietSeq.store(quietSeq.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-}
-
-bool Driver::unchangedSinceQuietSweep(void const* members, std::uint64_t gone) const
-{
-    std::uint64_t const seq = quietSeq.load(std::memory_order_acquire);
-    if (seq & 1)
-        return false;
-    Register* const settingsEntry = quietSweep.settingsEntry.load(std::memory_order_relaxed);
-    void const* const sweptMembers = quietSweep.members.load(std::memory_order_relaxed);
-    StrMap const* const sweptSettings = quietSweep.settings.load(std::memory_order_relaxed);
-    std::size_t const size = quietSweep.size.load(std::memory_order_relaxed);
-    std::uint64_t const sweptGone = quietSweep.gone.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    // A sweep that ran meanwhile may have left any mix of its fields.
-    if (quietSeq.load(std::memory_order_relaxed) != seq)
-        return false;
-    if (!settingsEntry || sweptMembers != members || sweptGone != gone)
-        return false;
-    Register& settings = resolveRegister(*settingsEntry, true);
-    return settings.kind() == K_MAP && settings.data.map == sweptSettings && settings.data.map->size() == size;
 }
 
 std::string Driver::secretSetting(std::string_view key)

@@ -249,6 +249,8 @@ private:
         std::atomic<std::uint64_t> gone{0};
     } quietSweep;
     std::atomic<std::uint64_t> quietSeq{0};
+    // sweepSecrets past its check of the last quiet sweep.
+    [[gnu::noinline]] void sweepSecretsNow(void const* members, std::uint64_t gone);
     // Publishes lastSweep to quietSweep; the caller holds secretLock.
     void publishSweep();
     // Whether the settings are those of the last quiet sweep, read without

@@ -146,6 +146,75 @@ TEST(SystemScripts, ADriverMethodIsCalledOnTheDriverThatHasTheNameAtTheCall)
     }
 }
 
+TEST(SystemScripts, ADriverMethodCallSeesWhatChangedSinceTheCallBefore)
+{
+    // Three calls of one member chain, a change between the first and the
+    // second (made by the script, or by engine code during the first call).
+    // Calls of one chain after another take the entries the call before
+    // found while they hold; a call through a computed member looks every
+    // name up. Both must answer alike and reach the same drivers.
+    using Change = std::function<void(TestEngine&, NotingDriver&, std::string&)>;
+    struct Case {
+        char const* name;
+        char const* between; // script run between the first and second call
+        Change atFirstCall;
+        std::string expected; // what the drivers noted, in order
+    };
+    Change const enterAnew = [](TestEngine& engine, NotingDriver&, std::string& noted) {
+        engine.addDriver<NotingDriver>("rec")->atCall = [&noted](long long) { noted += "new|"; };
+    };
+    Change const freeAnEntry = [](TestEngine&, NotingDriver&, std::string&) {
+        PNewValue scratch(V_MAP);
+        scratch["x"] = 1;
+        scratch.erase("x");
+    };
+    Change const writeSecret = [](TestEngine&, NotingDriver& rec, std::string&) { rec[":cfg.password"] = "pw"; };
+    std::string const hidden(HiddenSecret);
+    std::vector<Case> const cases = {
+        {"nothing changed", "", nullptr, "rec 1|rec 2|rec 3|"},
+        {"another driver put under the name", "drv.rec = drv.other;", nullptr, "rec 1|other 2|other 3|"},
+        {"the driver removed", "drv.sys.removeDriver(\"rec\");", nullptr, "rec 1|"},
+        {"a driver entered anew under the name", "", enterAnew, "rec 1|new|new|"},
+        {"an entry of another map gone", "", freeAnEntry, "rec 1|rec 2|rec 3|"},
+        {"a secret written by the script", "drv.rec.cfg.password = \"pw\";", nullptr,
+         "rec 1|rec 2 " + hidden + "|rec 3 " + hidden + "|"},
+        {"a secret written by engine code", "", writeSecret,
+         "rec 1|rec 2 " + hidden + "|rec 3 " + hidden + "|"},
+    };
+    for (Case const& c : cases) {
+        std::vector<std::string> answers;
+        for (std::string const prefix : {"drv.rec.", "drv[k]."}) {
+            TestEngine engine;
+            auto rec = engine.addDriver<NotingDriver>("rec");
+            auto other = engine.addDriver<NotingDriver>("other");
+            std::string noted;
+            for (auto [driver, name] : {std::pair{rec.get(), "rec"}, std::pair{other.get(), "other"}}) {
+                driver->atCall = [&, driver = driver, name = std::string(name)](long long) {
+                    std::string const& call = driver->calls.back();
+                    noted += name + " " + call.substr(call.find(':') + 1);
+                    if (driver->contains(":cfg.password"))
+                        noted += " " + text((*driver)[":cfg.password"]);
+                    noted += "|";
+                    if (driver == rec.get() && rec->calls.size() == 1 && c.atFirstCall)
+                        c.atFirstCall(engine, *rec, noted);
+                };
+            }
+            for (char const* name : {"a1", "a2", "a3"})
+                System::globalVals.SMap()[name];
+            runScript(":{k = \"rec\"; a1 = " + prefix + "note(1); " + c.between + "a2 = " + prefix + "note(2); a3 = " +
+                      prefix + "note(3)}");
+            EXPECT_EQ(noted, c.expected) << c.name << ", " << prefix;
+            std::string answer = noted;
+            for (char const* name : {"a1", "a2", "a3"}) {
+                answer += " " + printed(System::globalVals[name]);
+                System::globalVals.erase(name);
+            }
+            answers.push_back(answer);
+        }
+        EXPECT_EQ(answers[0], answers[1]) << c.name;
+    }
+}
+
 TEST(SystemScripts, ADriverMethodCallCountsTheInstructionsItStandsFor)
 {
     // A loop of 17 instructions: `n += 1` (5), `drv.rec.note(1, 2)` with its
