@@ -8,6 +8,7 @@
 #include "engine/script/ByteCodeVerifier.h"
 #include "engine/value/ByteCode.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -222,38 +223,48 @@ private:
 
 // The library call through a member chain (see MemberCall) that the VAR at
 // `var`, after the PUSH of a name, begins, added to the unit's calls; none
-// for anything else.
-void decodeMemberCall(std::uint8_t const* code, std::size_t size, std::size_t var, IExec::Unit& unit)
+// for anything else. The unit is verified: every instruction lies whole, a
+// name's literal index lies inside the table, and the body ends with END,
+// so the instruction after any other begins inside the unit and none of the
+// reads below needs a bound. At most `callsAhead` calls, this one among
+// them, are still to be decoded: the list grows to that at most once.
+[[gnu::always_inline]] inline void decodeMemberCall(std::uint8_t const* code, std::size_t var, std::size_t callsAhead,
+                                                  IExec::Unit& unit)
 {
-    std::size_t const literalCount = unit.layout.literals.size();
-    // The name pushed at `at` (a PUSH of a text literal: four bytes), or -1.
-    auto pushedName = [&](std::size_t at) -> std::int32_t {
-        if (at + 4 > size || code[at] != bytecode::byteOf(Op::PUSH) || code[at + 1] != V_STRING)
-            return -1;
-        std::uint16_t const literal = codeU16(code + at + 2);
-        return literal < literalCount ? literal : -1;
+    // A PUSH of a name: four bytes, its literal index at at + 2.
+    auto pushesName = [code](std::size_t at) {
+        return code[at] == bytecode::byteOf(Op::PUSH) && code[at + 1] == V_STRING;
     };
-    MemberCall call;
     std::size_t at = var + 1;
-    for (std::int32_t key; call.links < MemberCall::MaxLinks && (key = pushedName(at)) >= 0 && at + 4 < size &&
-                            code[at + 4] == bytecode::byteOf(Op::MEMBER);
-         at += 5)
-        call.keys[call.links++] = static_cast<std::uint16_t>(key);
-    if (call.links == 0 || at >= size || code[at] != bytecode::byteOf(Op::ARGS))
+    if (!pushesName(at) || code[at + 4] != bytecode::byteOf(Op::MEMBER))
         return;
-    call.argsSteps = 2 * call.links + 1;
+    // Made in its place in the list, and taken back when no ARGS ends the
+    // chain (rare: a chain of members is mostly a call).
+    std::vector<MemberCall>& calls = unit.memberCalls;
+    if (calls.size() == calls.capacity())
+        calls.reserve(calls.size() + callsAhead);
+    MemberCall& call = calls.emplace_back();
+    int links = 0;
+    do {
+        call.keys[links++] = codeU16(code + at + 2);
+        at += 5;
+    } while (links < MemberCall::MaxLinks && pushesName(at) && code[at + 4] == bytecode::byteOf(Op::MEMBER));
+    if (code[at] != bytecode::byteOf(Op::ARGS)) {
+        calls.pop_back();
+        return;
+    }
+    unit.stepAt[var] = IExec::Unit::memberCallEntry(static_cast<std::int32_t>(calls.size() - 1));
+    call.links = links;
+    call.argsSteps = 2 * links + 1;
     call.args = at + 1;
     call.steps = 1 + call.argsSteps;
-    if (std::int32_t const argument = pushedName(at + 1);
-        argument >= 0 && at + 6 < size && code[at + 5] == bytecode::byteOf(Op::VAR) &&
+    if (pushesName(at + 1) && code[at + 5] == bytecode::byteOf(Op::VAR) &&
         code[at + 6] == bytecode::byteOf(Op::CALL)) {
-        call.argument = argument;
+        call.argument = codeU16(code + at + 3);
         call.callSteps = 3;
         call.call = at + 7;
         call.steps += call.callSteps;
     }
-    unit.stepAt[var] = IExec::Unit::memberCallEntry(static_cast<std::int32_t>(unit.memberCalls.size()));
-    unit.memberCalls.push_back(call);
 }
 
 } // namespace
@@ -269,20 +280,23 @@ std::vector<bool> Machine::decode(std::string_view text, IExec::Unit& unit)
     // code, whether asked for by the fused operation before it or as the
     // walk comes to it.
     std::size_t decodedVar = text.size();
-    auto memberCallOf = [&](std::size_t var) -> std::int32_t {
-        if (var != decodedVar) {
-            decodedVar = var;
-            decodeMemberCall(code, text.size(), var, unit);
-        }
-        return IExec::Unit::memberCallOf(unit.stepAt[var]);
-    };
     // The marked instructions of the verified body: an operator and a
     // library call run as one step only from the PUSH of a name that an
     // instruction begins, before a VAR, and the machine consults the tables
     // only there.
     std::vector<std::size_t> const marked = std::move(unit.layout.marked);
     unit.layout.marked = {};
-    for (std::size_t i = 0; i < marked.size(); ++i) {
+    std::size_t i = 0;
+    auto memberCallOf = [&](std::size_t var) __attribute__((always_inline)) -> std::int32_t {
+        if (var != decodedVar) {
+            decodedVar = var;
+            // Each call's VAR is marked, after its name's PUSH: the calls
+            // still to come are at most half the marks from here on.
+            decodeMemberCall(code, var, (marked.size() - i) / 2 + 1, unit);
+        }
+        return IExec::Unit::memberCallOf(unit.stepAt[var]);
+    };
+    for (; i < marked.size(); ++i) {
         std::size_t const pc = marked[i];
         std::uint8_t const op = code[pc];
         if (static_cast<Op>(op) != Op::VAR) {
@@ -314,6 +328,10 @@ std::vector<bool> Machine::decode(std::string_view text, IExec::Unit& unit)
             unit.fused.push_back(f);
         }
     }
+    // The calls' list was grown to the most that the marks allowed; a unit
+    // keeps only the room it uses when that was far more.
+    if (unit.memberCalls.capacity() > 2 * unit.memberCalls.size() + 16)
+        unit.memberCalls.shrink_to_fit();
     // The fused operation that a PUSH of a name at `at` begins, or -1.
     auto fusedFrom = [&](std::uint64_t at) -> std::int32_t {
         // The PUSH is four bytes: opcode, type, literal index.
