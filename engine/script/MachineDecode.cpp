@@ -273,7 +273,10 @@ std::vector<bool> Machine::decode(std::string_view text, IExec::Unit& unit)
 {
     auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
     std::string_view const* literals = unit.layout.literals.data();
-    unit.stepAt.assign(text.size(), -1);
+    // The verifier's table of where instructions begin: -1 at each, as the
+    // machine reads an instruction that begins nothing.
+    unit.stepAt = std::move(unit.layout.steps);
+    unit.layout.steps = {};
     NamedLiterals named(text, unit.layout.literals.size());
     // The library call that the VAR at `var`, an instruction after the PUSH
     // of a name, begins, or -1; each VAR decoded once, in the order of the
