@@ -98,6 +98,14 @@ constexpr std::array<std::int8_t, 256> payloadTable(bool inCase)
 constexpr std::array<std::int8_t, 256> PushPayloads = payloadTable(false);
 constexpr std::array<std::int8_t, 256> CasePayloads = payloadTable(true);
 
+// The two tables the walk's loop reads, side by side: the loop reaches both
+// from one address, which it keeps in a register.
+struct LoopTables {
+    std::array<Step, 256> steps;
+    std::array<std::int8_t, 256> pushPayloads;
+};
+constexpr LoopTables Loop{Steps, PushPayloads};
+
 // Walks the body once; every instruction starts where the previous one ends.
 // Each step gives where the next instruction begins, or Failed for an
 // instruction that is not sound, noting why; the walk words the first fault
@@ -201,14 +209,14 @@ private:
             if (op == bytecode::byteOf(Op::PUSH)) {
                 if constexpr (Whole) {
                     // A number, or a name, in place.
-                    std::int8_t const payload = PushPayloads[code[pos + 1]];
+                    std::int8_t const payload = Loop.pushPayloads[code[pos + 1]];
                     if (payload >= 0) {
                         pos += 2 + static_cast<std::size_t>(payload);
                         continue;
                     }
                     if (payload == TextPayload) {
                         if (littleU16(code + pos + 2) >= literalCount)
-                            return walk.fails(Fault::LiteralOutOfRange, pos + 2);
+                            return walk.pushedLiteralOutOfRange(pos);
                         // The VAR the name is for, mostly, which begins
                         // right after it.
                         if (code[pos + 4] == bytecode::byteOf(Op::VAR)) {
@@ -227,13 +235,17 @@ private:
                         pos += 4;
                         continue;
                     }
+                    pos = walk.pushedValue(pos);
+                    if (pos == Failed)
+                        return Failed;
+                    continue;
                 }
                 pos = constant<Whole>(code, size, pos + 1, PushPayloads, literalCount, walk);
                 if (pos == Failed)
                     return Failed;
                 continue;
             }
-            Step const step = Steps[op];
+            Step const step = Loop.steps[op];
             if (step == Step::Plain) {
                 ++pos;
                 continue;
@@ -320,6 +332,14 @@ private:
             return literal<Whole>(code, size, pos + 1, literalCount, walk);
         return walk.valueLiteral(pos);
     }
+
+    // The rarer ends of a PUSH in the first loop, given the PUSH's place:
+    // the loop works out no operand's place ahead of its tests for them.
+    [[gnu::noinline, gnu::cold]] std::size_t pushedLiteralOutOfRange(std::size_t push)
+    {
+        return fails(Fault::LiteralOutOfRange, push + 2);
+    }
+    [[gnu::noinline]] std::size_t pushedValue(std::size_t push) { return valueLiteral(push + 1); }
 
     [[gnu::noinline]] std::size_t valueLiteral(std::size_t pos)
     {
