@@ -221,15 +221,23 @@ private:
     bool computed_ = false;
 };
 
+// The member calls decoded so far, and the places the unit's list has for
+// them.
+struct DecodedCalls {
+    std::size_t count = 0;
+    std::size_t room = 0;
+};
+
 // The library call through a member chain (see MemberCall) that the VAR at
 // `var`, after the PUSH of a name, begins, added to the unit's calls; none
 // for anything else. The unit is verified: every instruction lies whole, a
 // name's literal index lies inside the table, and the body ends with END,
 // so the instruction after any other begins inside the unit and none of the
 // reads below needs a bound. At most `callsAhead` calls, this one among
-// them, are still to be decoded: the list grows to that at most once.
+// them, are still to come: the list is made that long at once, and cut to
+// the calls decoded at the end.
 [[gnu::always_inline]] inline void decodeMemberCall(std::uint8_t const* code, std::size_t var, std::size_t callsAhead,
-                                                  IExec::Unit& unit)
+                                                  DecodedCalls& decoded, IExec::Unit& unit)
 {
     // A PUSH of a name: four bytes, its literal index at at + 2.
     auto pushesName = [code](std::size_t at) {
@@ -238,22 +246,22 @@ private:
     std::size_t at = var + 1;
     if (!pushesName(at) || code[at + 4] != bytecode::byteOf(Op::MEMBER))
         return;
-    // Made in its place in the list, and taken back when no ARGS ends the
-    // chain (rare: a chain of members is mostly a call).
-    std::vector<MemberCall>& calls = unit.memberCalls;
-    if (calls.size() == calls.capacity())
-        calls.reserve(calls.size() + callsAhead);
-    MemberCall& call = calls.emplace_back();
+    if (decoded.count == decoded.room) {
+        decoded.room = decoded.count + callsAhead;
+        unit.memberCalls.resize(decoded.room);
+    }
+    MemberCall& call = unit.memberCalls[decoded.count];
     int links = 0;
     do {
         call.keys[links++] = codeU16(code + at + 2);
         at += 5;
     } while (links < MemberCall::MaxLinks && pushesName(at) && code[at + 4] == bytecode::byteOf(Op::MEMBER));
     if (code[at] != bytecode::byteOf(Op::ARGS)) {
-        calls.pop_back();
+        // A chain read without a call (rare): its place stays free.
+        call = MemberCall{};
         return;
     }
-    unit.stepAt[var] = IExec::Unit::memberCallEntry(static_cast<std::int32_t>(calls.size() - 1));
+    unit.stepAt[var] = IExec::Unit::memberCallEntry(static_cast<std::int32_t>(decoded.count++));
     call.links = links;
     call.argsSteps = 2 * links + 1;
     call.args = at + 1;
@@ -289,17 +297,19 @@ std::vector<bool> Machine::decode(std::string_view text, IExec::Unit& unit)
     // only there.
     std::vector<std::size_t> const marked = std::move(unit.layout.marked);
     unit.layout.marked = {};
+    std::size_t const markCount = marked.size();
     std::size_t i = 0;
+    DecodedCalls calls;
     auto memberCallOf = [&](std::size_t var) __attribute__((always_inline)) -> std::int32_t {
         if (var != decodedVar) {
             decodedVar = var;
             // Each call's VAR is marked, after its name's PUSH: the calls
             // still to come are at most half the marks from here on.
-            decodeMemberCall(code, var, (marked.size() - i) / 2 + 1, unit);
+            decodeMemberCall(code, var, (markCount - i) / 2 + 1, calls, unit);
         }
         return IExec::Unit::memberCallOf(unit.stepAt[var]);
     };
-    for (; i < marked.size(); ++i) {
+    for (; i < markCount; ++i) {
         std::size_t const pc = marked[i];
         std::uint8_t const op = code[pc];
         if (static_cast<Op>(op) != Op::VAR) {
@@ -331,8 +341,9 @@ std::vector<bool> Machine::decode(std::string_view text, IExec::Unit& unit)
             unit.fused.push_back(f);
         }
     }
-    // The calls' list was grown to the most that the marks allowed; a unit
-    // keeps only the room it uses when that was far more.
+    // The calls' list was made as long as the marks allowed; a unit keeps
+    // only the room it uses when that was far more.
+    unit.memberCalls.resize(calls.count);
     if (unit.memberCalls.capacity() > 2 * unit.memberCalls.size() + 16)
         unit.memberCalls.shrink_to_fit();
     // The fused operation that a PUSH of a name at `at` begins, or -1.
