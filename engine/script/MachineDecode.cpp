@@ -310,19 +310,20 @@ std::vector<bool> Machine::decode(std::string_view text, IExec::Unit& unit)
         return IExec::Unit::memberCallOf(unit.stepAt[var]);
     };
     for (; i < markCount; ++i) {
-        std::size_t const pc = marked[i];
+        std::size_t pc = marked[i];
         std::uint8_t const op = code[pc];
-        if (static_cast<Op>(op) != Op::VAR) {
-            // A name's PUSH is marked for the VAR after it, which reads it.
-            if (static_cast<Op>(op) != Op::PUSH)
-                named.visit(pc, op);
+        // The walk marks a PUSH only for a name just before a VAR, and marks
+        // that VAR next: the pair is decoded at the VAR, which reads the
+        // name (four bytes back, its literal index at `at`).
+        bool const afterName = static_cast<Op>(op) == Op::PUSH;
+        if (afterName) {
+            ++i;
+            pc += 4;
+        } else if (static_cast<Op>(op) != Op::VAR) {
+            named.visit(pc, op);
             continue;
         }
-        // A PUSH of a name just before a VAR is marked: four bytes, its
-        // literal index at `at`.
         std::size_t const at = pc - 2;
-        bool const afterName = i > 0 && marked[i - 1] + 4 == pc && code[pc - 4] == bytecode::byteOf(Op::PUSH) &&
-                               code[pc - 3] == V_STRING;
         named.var(afterName ? codeU16(code + at) : -1);
         // A VAR that begins a library call begins no fused operation.
         if (!afterName || memberCallOf(pc) >= 0)
