@@ -98,6 +98,14 @@ constexpr std::array<std::int8_t, 256> payloadTable(bool inCase)
 constexpr std::array<std::int8_t, 256> PushPayloads = payloadTable(false);
 constexpr std::array<std::int8_t, 256> CasePayloads = payloadTable(true);
 
+// The two tables the walk's loop reads, side by side: the loop reaches both
+// from one address, which it keeps in a register.
+struct LoopTables {
+    std::array<Step, 256> steps;
+    std::array<std::int8_t, 256> pushPayloads;
+};
+constexpr LoopTables Loop{Steps, PushPayloads};
+
 // Walks the body once; every instruction starts where the previous one ends.
 // Each step gives where the next instruction begins, or Failed for an
 // instruction that is not sound, noting why; the walk words the first fault
@@ -105,20 +113,22 @@ constexpr std::array<std::int8_t, 256> CasePayloads = payloadTable(true);
 class BodyWalk {
 public:
     BodyWalk(std::string_view unit, UnitLayout& layout)
-        : unit(unit), literalCount(layout.literals.size()), bodyStart(layout.bodyStart), marked(layout.marked)
+        : unit(unit), literalCount(layout.literals.size()), bodyStart(layout.bodyStart), marked(layout.marked),
+          steps(layout.steps)
     {
     }
 
     std::string run()
     {
-        // The bytes, their size and the boundaries are locals: a store into
-        // the boundaries may alias any member, which would be read again
+        // The bytes, their size and the table of steps are locals: a store
+        // into the table may alias any member, which would be read again
         // after each one.
         auto const* const code = reinterpret_cast<std::uint8_t const*>(unit.data());
         std::size_t const size = unit.size();
-        // One byte per code byte: set where an instruction begins.
-        std::vector<std::uint8_t> boundaries(size, 0);
-        std::uint8_t* const boundary = boundaries.data();
+        // The walk marks in it where each instruction begins; the jumps'
+        // targets and the END are checked against it.
+        steps.assign(size, UnitLayout::NoInstruction);
+        std::int32_t* const boundary = steps.data();
         // A guess that spares most units the growth of the marks.
         marked.reserve((size - bodyStart) / 16 + 16);
         // The fixed operands of an instruction that begins WholeRoom bytes
@@ -132,11 +142,11 @@ public:
             return faultText();
         // END has no operand: the last instruction is END when one begins
         // at the last byte.
-        if (!boundary[size - 1] || code[size - 1] != bytecode::byteOf(Op::END))
+        if (boundary[size - 1] != UnitLayout::InstructionStart || code[size - 1] != bytecode::byteOf(Op::END))
             return "unit does not end with END";
         for (auto [from, target] : jumps) {
             if (target < static_cast<std::int64_t>(bodyStart) || target >= static_cast<std::int64_t>(size) ||
-                !boundary[static_cast<std::size_t>(target)])
+                boundary[static_cast<std::size_t>(target)] != UnitLayout::InstructionStart)
                 return "jump at " + std::to_string(from) + " leaves the instruction stream";
         }
         return {};
@@ -187,45 +197,55 @@ private:
     // its end), so only their values are checked. Out of line, so that
     // the loop keeps its values in registers.
     template <bool Whole>
-    [[gnu::noinline]] static std::size_t walk(std::uint8_t const* code, std::size_t size, std::uint8_t* boundary,
+    [[gnu::noinline]] static std::size_t walk(std::uint8_t const* code, std::size_t size, std::int32_t* boundary,
                                               std::size_t pos, std::size_t end, BodyWalk& walk)
     {
         std::size_t const literalCount = walk.literalCount;
         while (pos < end) {
-            boundary[pos] = 1;
+            boundary[pos] = UnitLayout::InstructionStart;
             std::uint8_t const op = code[pos];
             // Most instructions push a constant or a name, or have no
             // operand.
             if (op == bytecode::byteOf(Op::PUSH)) {
                 if constexpr (Whole) {
                     // A number, or a name, in place.
-                    std::int8_t const payload = PushPayloads[code[pos + 1]];
+                    std::int8_t const payload = Loop.pushPayloads[code[pos + 1]];
                     if (payload >= 0) {
                         pos += 2 + static_cast<std::size_t>(payload);
                         continue;
                     }
                     if (payload == TextPayload) {
                         if (littleU16(code + pos + 2) >= literalCount)
-                            return walk.fails(Fault::LiteralOutOfRange, pos + 2);
+                            return walk.pushedLiteralOutOfRange(pos);
                         // The VAR the name is for, mostly, which begins
                         // right after it.
                         if (code[pos + 4] == bytecode::byteOf(Op::VAR)) {
-                            boundary[pos + 4] = 1;
                             walk.marked.push_back(pos);
-                            walk.marked.push_back(pos + 4);
-                            pos += 5;
+                            pos += 4;
+                            // The empty asm hides that this is the PUSH's
+                            // place plus four: GCC would otherwise work out
+                            // the store's address ahead of the opcode's test,
+                            // an instruction on every way through the loop.
+                            asm("" : "+r"(pos));
+                            boundary[pos] = UnitLayout::InstructionStart;
+                            walk.marked.push_back(pos);
+                            ++pos;
                             continue;
                         }
                         pos += 4;
                         continue;
                     }
+                    pos = walk.pushedValue(pos);
+                    if (pos == Failed)
+                        return Failed;
+                    continue;
                 }
                 pos = constant<Whole>(code, size, pos + 1, PushPayloads, literalCount, walk);
                 if (pos == Failed)
                     return Failed;
                 continue;
             }
-            Step const step = Steps[op];
+            Step const step = Loop.steps[op];
             if (step == Step::Plain) {
                 ++pos;
                 continue;
@@ -245,10 +265,14 @@ private:
     }
 
     // The VAR at `at`, kept with the PUSH of a name just before it: an
-    // instruction of four bytes that begins four bytes back.
-    [[gnu::always_inline]] void markVar(std::uint8_t const* code, std::uint8_t const* boundary, std::size_t at)
+    // instruction of four bytes that begins four bytes back. Out of line:
+    // most VARs follow their name's PUSH, which the walk steps over with
+    // them, and inlined, its look back costs the loop an instruction on
+    // every way through it.
+    [[gnu::noinline]] void markVar(std::uint8_t const* code, std::int32_t const* boundary, std::size_t at)
     {
-        if (at >= bodyStart + 4 && boundary[at - 4] && code[at - 4] == bytecode::byteOf(Op::PUSH) &&
+        if (at >= bodyStart + 4 && boundary[at - 4] == UnitLayout::InstructionStart &&
+            code[at - 4] == bytecode::byteOf(Op::PUSH) &&
             code[at - 3] == V_STRING)
             marked.push_back(at - 4);
         marked.push_back(at);
@@ -309,6 +333,14 @@ private:
         return walk.valueLiteral(pos);
     }
 
+    // The rarer ends of a PUSH in the first loop, given the PUSH's place:
+    // the loop works out no operand's place ahead of its tests for them.
+    [[gnu::noinline, gnu::cold]] std::size_t pushedLiteralOutOfRange(std::size_t push)
+    {
+        return fails(Fault::LiteralOutOfRange, push + 2);
+    }
+    [[gnu::noinline]] std::size_t pushedValue(std::size_t push) { return valueLiteral(push + 1); }
+
     [[gnu::noinline]] std::size_t valueLiteral(std::size_t pos)
     {
         Register scratch;
@@ -332,6 +364,7 @@ private:
     std::size_t literalCount;
     std::size_t bodyStart;
     std::vector<std::size_t>& marked;
+    std::vector<std::int32_t>& steps;
     std::vector<std::pair<std::size_t, std::int64_t>> jumps;
     Fault fault = Fault::TruncatedConstant;
     std::size_t faultAt = 0;
@@ -364,8 +397,10 @@ std::string ByteCodeVerifier::verify(std::string_view unit, UnitLayout& layout)
         return "unit has no body";
     layout.bodyStart = pos;
     std::string fault = BodyWalk(unit, layout).run();
-    if (!fault.empty())
+    if (!fault.empty()) {
         layout.marked = {};
+        layout.steps = {};
+    }
     return fault;
 }
 

@@ -23,6 +23,16 @@ struct UnitLayout {
     // (EACH, NEXT, MORE, JMP, JT, JF, CASE, LOOP). The decoding reads these
     // instead of walking the whole body again.
     std::vector<std::size_t> marked;
+    // One entry per byte of the unit: InstructionStart where an instruction
+    // of the body begins, NoInstruction at every other byte. The decoding
+    // takes it over as the unit's table of what each VAR begins (see
+    // IExec::Unit::stepAt), which is read and written only where an
+    // instruction begins.
+    std::vector<std::int32_t> steps;
+    static constexpr std::int32_t InstructionStart = -1;
+    // Far outside the lists that the decoded entries index, and one byte
+    // repeated, so that the table is filled as one block.
+    static constexpr std::int32_t NoInstruction = static_cast<std::int32_t>(0x80808080u);
 };
 
 // Checks a unit before any of it runs, so that the machine can trust what it

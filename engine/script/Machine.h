@@ -151,8 +151,10 @@ struct IExec::Unit {
     std::vector<MemberCall> memberCalls;
     // Per byte of the code, what the VAR at that position begins: the index
     // into `fused` of an operation (0 and up), a call of `memberCalls` (as
-    // memberCallEntry makes it), or -1. No VAR begins both: a call's VAR is
-    // followed by a MEMBER where a fused operation has its operator or VAR.
+    // memberCallEntry makes it), or -1, as at every other instruction. No
+    // VAR begins both: a call's VAR is followed by a MEMBER where a fused
+    // operation has its operator or VAR. Bytes where no instruction begins
+    // hold UnitLayout::NoInstruction and are never read.
     std::vector<std::int32_t> stepAt;
     static constexpr std::int32_t memberCallEntry(std::int32_t call) { return -2 - call; }
     // The index into `memberCalls` of an entry of stepAt, or -1.

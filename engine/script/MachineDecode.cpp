@@ -8,6 +8,7 @@
 #include "engine/script/ByteCodeVerifier.h"
 #include "engine/value/ByteCode.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -220,40 +221,58 @@ private:
     bool computed_ = false;
 };
 
+// The member calls decoded so far, and the places the unit's list has for
+// them.
+struct DecodedCalls {
+    std::size_t count = 0;
+    std::size_t room = 0;
+};
+
 // The library call through a member chain (see MemberCall) that the VAR at
 // `var`, after the PUSH of a name, begins, added to the unit's calls; none
-// for anything else.
-void decodeMemberCall(std::uint8_t const* code, std::size_t size, std::size_t var, IExec::Unit& unit)
+// for anything else. The unit is verified: every instruction lies whole, a
+// name's literal index lies inside the table, and the body ends with END,
+// so the instruction after any other begins inside the unit and none of the
+// reads below needs a bound. At most `callsAhead` calls, this one among
+// them, are still to come: the list is made that long at once, and cut to
+// the calls decoded at the end.
+[[gnu::always_inline]] inline void decodeMemberCall(std::uint8_t const* code, std::size_t var, std::size_t callsAhead,
+                                                  DecodedCalls& decoded, IExec::Unit& unit)
 {
-    std::size_t const literalCount = unit.layout.literals.size();
-    // The name pushed at `at` (a PUSH of a text literal: four bytes), or -1.
-    auto pushedName = [&](std::size_t at) -> std::int32_t {
-        if (at + 4 > size || code[at] != bytecode::byteOf(Op::PUSH) || code[at + 1] != V_STRING)
-            return -1;
-        std::uint16_t const literal = codeU16(code + at + 2);
-        return literal < literalCount ? literal : -1;
+    // A PUSH of a name: four bytes, its literal index at at + 2.
+    auto pushesName = [code](std::size_t at) {
+        return code[at] == bytecode::byteOf(Op::PUSH) && code[at + 1] == V_STRING;
     };
-    MemberCall call;
     std::size_t at = var + 1;
-    for (std::int32_t key; call.links < MemberCall::MaxLinks && (key = pushedName(at)) >= 0 && at + 4 < size &&
-                            code[at + 4] == bytecode::byteOf(Op::MEMBER);
-         at += 5)
-        call.keys[call.links++] = static_cast<std::uint16_t>(key);
-    if (call.links == 0 || at >= size || code[at] != bytecode::byteOf(Op::ARGS))
+    if (!pushesName(at) || code[at + 4] != bytecode::byteOf(Op::MEMBER))
         return;
-    call.argsSteps = 2 * call.links + 1;
+    if (decoded.count == decoded.room) {
+        decoded.room = decoded.count + callsAhead;
+        unit.memberCalls.resize(decoded.room);
+    }
+    MemberCall& call = unit.memberCalls[decoded.count];
+    int links = 0;
+    do {
+        call.keys[links++] = codeU16(code + at + 2);
+        at += 5;
+    } while (links < MemberCall::MaxLinks && pushesName(at) && code[at + 4] == bytecode::byteOf(Op::MEMBER));
+    if (code[at] != bytecode::byteOf(Op::ARGS)) {
+        // A chain read without a call (rare): its place stays free.
+        call = MemberCall{};
+        return;
+    }
+    unit.stepAt[var] = IExec::Unit::memberCallEntry(static_cast<std::int32_t>(decoded.count++));
+    call.links = links;
+    call.argsSteps = 2 * links + 1;
     call.args = at + 1;
     call.steps = 1 + call.argsSteps;
-    if (std::int32_t const argument = pushedName(at + 1);
-        argument >= 0 && at + 6 < size && code[at + 5] == bytecode::byteOf(Op::VAR) &&
+    if (pushesName(at + 1) && code[at + 5] == bytecode::byteOf(Op::VAR) &&
         code[at + 6] == bytecode::byteOf(Op::CALL)) {
-        call.argument = argument;
+        call.argument = codeU16(code + at + 3);
         call.callSteps = 3;
         call.call = at + 7;
         call.steps += call.callSteps;
     }
-    unit.stepAt[var] = IExec::Unit::memberCallEntry(static_cast<std::int32_t>(unit.memberCalls.size()));
-    unit.memberCalls.push_back(call);
 }
 
 } // namespace
@@ -262,40 +281,49 @@ std::vector<bool> Machine::decode(std::string_view text, IExec::Unit& unit)
 {
     auto const* code = reinterpret_cast<std::uint8_t const*>(text.data());
     std::string_view const* literals = unit.layout.literals.data();
-    unit.stepAt.assign(text.size(), -1);
+    // The verifier's table of where instructions begin: -1 at each, as the
+    // machine reads an instruction that begins nothing.
+    unit.stepAt = std::move(unit.layout.steps);
+    unit.layout.steps = {};
     NamedLiterals named(text, unit.layout.literals.size());
     // The library call that the VAR at `var`, an instruction after the PUSH
     // of a name, begins, or -1; each VAR decoded once, in the order of the
     // code, whether asked for by the fused operation before it or as the
     // walk comes to it.
     std::size_t decodedVar = text.size();
-    auto memberCallOf = [&](std::size_t var) -> std::int32_t {
-        if (var != decodedVar) {
-            decodedVar = var;
-            decodeMemberCall(code, text.size(), var, unit);
-        }
-        return IExec::Unit::memberCallOf(unit.stepAt[var]);
-    };
     // The marked instructions of the verified body: an operator and a
     // library call run as one step only from the PUSH of a name that an
     // instruction begins, before a VAR, and the machine consults the tables
     // only there.
     std::vector<std::size_t> const marked = std::move(unit.layout.marked);
     unit.layout.marked = {};
-    for (std::size_t i = 0; i < marked.size(); ++i) {
-        std::size_t const pc = marked[i];
+    std::size_t const markCount = marked.size();
+    std::size_t i = 0;
+    DecodedCalls calls;
+    auto memberCallOf = [&](std::size_t var) __attribute__((always_inline)) -> std::int32_t {
+        if (var != decodedVar) {
+            decodedVar = var;
+            // Each call's VAR is marked, after its name's PUSH: the calls
+            // still to come are at most half the marks from here on.
+            decodeMemberCall(code, var, (markCount - i) / 2 + 1, calls, unit);
+        }
+        return IExec::Unit::memberCallOf(unit.stepAt[var]);
+    };
+    for (; i < markCount; ++i) {
+        std::size_t pc = marked[i];
         std::uint8_t const op = code[pc];
-        if (static_cast<Op>(op) != Op::VAR) {
-            // A name's PUSH is marked for the VAR after it, which reads it.
-            if (static_cast<Op>(op) != Op::PUSH)
-                named.visit(pc, op);
+        // The walk marks a PUSH only for a name just before a VAR, and marks
+        // that VAR next: the pair is decoded at the VAR, which reads the
+        // name (four bytes back, its literal index at `at`).
+        bool const afterName = static_cast<Op>(op) == Op::PUSH;
+        if (afterName) {
+            ++i;
+            pc += 4;
+        } else if (static_cast<Op>(op) != Op::VAR) {
+            named.visit(pc, op);
             continue;
         }
-        // A PUSH of a name just before a VAR is marked: four bytes, its
-        // literal index at `at`.
         std::size_t const at = pc - 2;
-        bool const afterName = i > 0 && marked[i - 1] + 4 == pc && code[pc - 4] == bytecode::byteOf(Op::PUSH) &&
-                               code[pc - 3] == V_STRING;
         named.var(afterName ? codeU16(code + at) : -1);
         // A VAR that begins a library call begins no fused operation.
         if (!afterName || memberCallOf(pc) >= 0)
@@ -314,6 +342,11 @@ std::vector<bool> Machine::decode(std::string_view text, IExec::Unit& unit)
             unit.fused.push_back(f);
         }
     }
+    // The calls' list was made as long as the marks allowed; a unit keeps
+    // only the room it uses when that was far more.
+    unit.memberCalls.resize(calls.count);
+    if (unit.memberCalls.capacity() > 2 * unit.memberCalls.size() + 16)
+        unit.memberCalls.shrink_to_fit();
     // The fused operation that a PUSH of a name at `at` begins, or -1.
     auto fusedFrom = [&](std::uint64_t at) -> std::int32_t {
         // The PUSH is four bytes: opcode, type, literal index.

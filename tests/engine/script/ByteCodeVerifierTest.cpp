@@ -149,6 +149,53 @@ TEST_F(ByteCodeVerification, VerdictAndMarksDoNotDependOnTheDistanceToTheEnd)
     }
 }
 
+// The layout's table of steps holds InstructionStart exactly where an
+// instruction of the body begins, wherever it lies from the end, and
+// NoInstruction at every other byte, the pool's included; a refused unit
+// leaves no table.
+TEST_F(ByteCodeVerification, TheTableOfStepsMarksWhereEachInstructionBegins)
+{
+    struct Case {
+        char const* body;                // after a pool of one literal, from byte 5
+        std::vector<std::size_t> starts; // of the body's instructions
+    } const cases[] = {
+        {"01 16 03 00 02", {5, 9}},                          // a name and its VAR
+        {"01 16 03 00 04 01 16 03 00 02", {5, 9, 10, 14}},   // a name for a MEMBER, then one for a VAR
+        {"02 01 05 07 02", {5, 6, 9}},                       // VARs first and after a number
+        {"01 03 01 16 03 00 02", {5, 11}},                   // a number whose bytes look like a name
+        {"01 0A 00 00 00 00 00 00 F0 3F 02", {5, 15}},       // an eight-byte number
+        {"16 16 03 00 04 00 00 00 02", {5, 13}},             // CASE of a name, its jump to a VAR
+        {"43 09 00 00 00 05 00 00 00 44", {5, 14}},          // a loop
+        {"07 03 00 02", {5, 8}},                             // EACH, a VAR after it
+    };
+    for (auto const& c : cases) {
+        for (int filler = 0; filler <= 24; ++filler) {
+            std::string text = std::string("F0 01 00 78 00 ") + c.body;
+            for (int i = 0; i < filler; ++i)
+                text += " 00";
+            text += " FF";
+            std::string const unit = bytes(text);
+            std::vector<bool> begins(unit.size(), false);
+            for (std::size_t start : c.starts)
+                begins[start] = true;
+            // The filler's instructions and the END.
+            for (std::size_t at = unit.size() - 1 - static_cast<std::size_t>(filler); at < unit.size(); ++at)
+                begins[at] = true;
+            UnitLayout layout;
+            ASSERT_EQ(ByteCodeVerifier::verify(unit, layout), "") << text;
+            ASSERT_EQ(layout.steps.size(), unit.size()) << text;
+            for (std::size_t at = 0; at < unit.size(); ++at)
+                EXPECT_EQ(layout.steps[at], begins[at] ? UnitLayout::InstructionStart : UnitLayout::NoInstruction)
+                    << text << " at " << at;
+        }
+    }
+    for (char const* refused : {"F0 01 00 78 00 01 16 04 00 02 FF", "F0 00 00 11 01 00 00 00 FF", "F0 00 00 01 16"}) {
+        UnitLayout layout;
+        EXPECT_NE(ByteCodeVerifier::verify(bytes(refused), layout), "") << refused;
+        EXPECT_TRUE(layout.steps.empty()) << refused;
+    }
+}
+
 TEST_F(ByteCodeVerification, CallOfAFaultyProgramReturnsTheError)
 {
     global("broken") = PNewValue(new IExec(bytes("F0 00 00 11 01 00 00 00 FF")));

@@ -309,6 +309,70 @@ TEST_F(LibraryMembers, ACallThroughAMemberChainCountsTheInstructionsItStandsFor)
 
 namespace {
 
+// `f` of level `Level` of the tree chainOfLevels makes: 10^Level times its
+// number, so that a sum of calls has a digit per level.
+template <int Level>
+PNewValue chainLevelCall(PNewValue& params)
+{
+    std::int64_t scale = 1;
+    for (int level = 0; level < Level; ++level)
+        scale *= 10;
+    return PNewValue(scale * static_cast<std::int64_t>(double(params["number"])));
+}
+
+// `lib.f`, `lib.a.f`, ... `lib.a.a.a.a.a.f` are levels 1 to 6; `lib.a.a.k`
+// is 7.
+PNewValue chainOfLevels()
+{
+    Function2::Native const calls[] = {chainLevelCall<1>, chainLevelCall<2>, chainLevelCall<3>,
+                                       chainLevelCall<4>, chainLevelCall<5>, chainLevelCall<6>};
+    PNewValue below;
+    for (int level = 6; level >= 1; --level) {
+        PNewValue map;
+        map.CMap();
+        map["f"] = Function2::Create(calls[level - 1], "number");
+        if (level == 3)
+            map["k"] = 7;
+        if (level < 6)
+            map.CMap()["a"] = below.invalidate();
+        map.setClosed(true);
+        below = map;
+    }
+    return below;
+}
+
+} // namespace
+
+TEST_F(LibraryMembers, ChainsOfEveryLengthReachTheMembersTheyName)
+{
+    // Calls through chains of one to six members (longer than a call that
+    // runs as one step takes), compound assignments of them, and chains
+    // read without a call before, between and after them, in one unit:
+    // each reaches what its own chain names.
+    global("lib") = chainOfLevels();
+    struct Case {
+        char const* script;
+        double expected;
+    } const cases[] = {
+        {"{v = 1; x = lib.f(v) + lib.a.f(v) + lib.a.a.f(v) + lib.a.a.a.f(v) + lib.a.a.a.a.f(v) + "
+         "lib.a.a.a.a.a.f(v); return(x)}",
+         1111110},
+        {"{v = 2; m = lib.a.a.k; x = lib.a.a.a.a.a.f(v); n = lib.a.a.k; x += lib.a.f(v); return(x + m * n)}",
+         2000249},
+        {"{v = 1; s = 0; s += lib.a.a.a.f(v); m = lib.a.a.k; s -= lib.f(v); s += lib.a.a.a.a.f(v); return(s + m)}",
+         109997},
+        {"{v = 3; m = lib.a.a.k; for (i = 0, i < 4, i += 1) v += lib.a.f(m); return(v)}", 2803},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.script);
+        PNewValue script(std::string(":") + c.script);
+        PNewValue args(V_LIST);
+        EXPECT_EQ(double(script.execute(true, PNewValue(), args)), c.expected);
+    }
+}
+
+namespace {
+
 IExec* chainCallKilled = nullptr;
 
 // Kills `chainCallKilled` at its fifth call; true for its first thousand.
