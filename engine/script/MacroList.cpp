@@ -9,6 +9,9 @@
 #include "engine/value/DeferredRelease.h"
 #include "engine/value/IOCon.h"
 #include "engine/value/ValueCode.h"
+#include "engine/value/WholeValue.h"
+
+#include <cstring>
 
 namespace qv2core {
 namespace {
@@ -133,6 +136,42 @@ void MacroList::fromIOCon(IOCon& connection, bool flag)
 BaseSerialize* MacroList::getSerializer(bool const& flag)
 {
     return new ClassStruct2<MacroList, PNewValue>(flag, statements);
+}
+
+std::optional<std::size_t> MacroList::writeWholeBody(char* at, std::size_t room) const
+{
+    char* const end = at + room;
+    // The statements' list is a value at this nesting, its elements one
+    // deeper and a call's chain one deeper again: near the depth limit, or
+    // for anything but a list, the value writer decides it all.
+    unsigned const depth = wholeValueNesting();
+    RegList const* list = statements.kind() == K_LIST ? statements.data.list : nullptr;
+    if (!list || depth + 3 >= MaxSerialDepth || list->size() > MaxSerialCount || room < 5) {
+        char* const after = writeWholeValue(statements, at, end);
+        if (!after)
+            return std::nullopt;
+        return static_cast<std::size_t>(after - at);
+    }
+    // A generated block is mostly plain calls, written here in one piece
+    // each; any other statement as the value writer writes a list's element.
+    char* p = at;
+    *p = static_cast<char>(V_LIST);
+    auto const count = static_cast<std::uint32_t>(list->size());
+    std::memcpy(p + 1, &count, 4);
+    p += 5;
+    for (Register const& statement : *list) {
+        if (statement.kind() == K_EXEC && statement.data.exec->getvtype() == V_VARCALL) {
+            auto const* call = static_cast<MacroVarCall const*>(statement.data.exec);
+            if (char* const after = call->writeWholePlainCall(p, end)) {
+                p = after;
+                continue;
+            }
+        }
+        p = writeWholeValueAt(statement, depth + 1, p, end);
+        if (!p)
+            return std::nullopt;
+    }
+    return static_cast<std::size_t>(p - at);
 }
 
 } // namespace qv2core
