@@ -8,6 +8,7 @@
 #include "engine/value/CodeRun.h"
 #include "engine/value/DeferredRelease.h"
 #include "engine/value/IOCon.h"
+#include "engine/value/ShortBytes.h"
 #include "engine/value/ValueCode.h"
 #include "engine/value/WholeValue.h"
 
@@ -17,6 +18,9 @@ namespace qv2core {
 namespace {
 
 using bytecode::Op;
+
+// Bytes of code reserved for each statement of a block before it is written.
+constexpr std::size_t ReservedPerStatement = 40;
 
 void indent(std::ostream& stream, unsigned level)
 {
@@ -65,15 +69,33 @@ void MacroList::appendCode(std::string& code, std::list<std::string>& literals, 
     CodeRun run(code);
     run.op(Op::SCOPE);
     if (RegList const* list = listOf(statements)) {
+        // Sized once for a generated block's calls, some 36 bytes each (a
+        // dozen-byte path's code and five small numbers), rather than grown
+        // and copied a dozen times.
+        code.reserve(code.size() + list->size() * ReservedPerStatement);
+        // A block of generated calls repeats one path: a call of the path
+        // written last is written in one piece. That path and its code are
+        // asked for once after a call written otherwise, and stay the last
+        // written while only such calls follow.
+        std::string const* lastPath = nullptr;
+        std::string const* lastPathCode = nullptr;
         for (auto const& statement : *list) {
             if (statement.kind() == K_EXEC && statement.data.exec->getvtype() == V_VARCALL) {
-                // A block of generated calls repeats one path: a call of the
-                // path written last is written in one piece.
                 auto const* call = static_cast<MacroVarCall const*>(statement.data.exec);
+                std::string const* path = nullptr;
+                RegList const* arguments = nullptr;
+                bool const plain = call->plainCallSteps(path, arguments);
+                if (plain && lastPathCode && shortbytes::sameText(*path, *lastPath) &&
+                    run.discardedCall(*lastPathCode, *arguments))
+                    continue;
                 if (!call->appendRepeatedCallCode(run, literals))
                     call->appendCode(run, literals, true);
-            } else
+                lastPath = path;
+                lastPathCode = plain ? repeatedNamePathCode(*path, false, literals) : nullptr;
+            } else {
                 appendChildCode(run.code(), statement, literals, true);
+                lastPathCode = nullptr;
+            }
         }
     }
     run.op(Op::ENDSCOPE);

@@ -82,6 +82,19 @@ public:
     // added, for any other call. Apart from appendCode, so that the calls
     // of a generated block save no registers for the general way.
     bool appendRepeatedCallCode(CodeRun& run, std::list<std::string> const& literals) const;
+    // The path and the arguments' list of a chain of those two steps, as a
+    // plain call has; false for any other chain.
+    [[gnu::always_inline]] bool plainCallSteps(std::string const*& path, RegList const*& arguments) const
+    {
+        if (chain.kind() != K_LIST)
+            return false;
+        RegList const& steps = *chain.data.list;
+        if (steps.size() != 2 || steps.front().kind() != K_TEXT || steps.back().kind() != K_LIST)
+            return false;
+        path = steps.front().data.text;
+        arguments = steps.back().data.list;
+        return true;
+    }
 
     PNewValue chain;
     // Always empty; part of the stored form.
