@@ -69,7 +69,12 @@ qv2core::PNewValue SetLedsTree(QString const& driver, ravik::Dictionary const& c
     std::vector<long long> arguments;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         std::uint32_t const c = keys[i].ColorValue().Value();
-        arguments.assign({(c >> 16) & 255LL, (c >> 8) & 255LL, c & 255LL, i + 1 == keys.size() ? 1LL : 0LL});
+        // The colour's channels and the flag, written in place.
+        arguments.resize(4);
+        arguments[0] = (c >> 16) & 255;
+        arguments[1] = (c >> 8) & 255;
+        arguments[2] = c & 255;
+        arguments[3] = i + 1 == keys.size() ? 1 : 0;
         if (!appendLeds(values[i].StringValue(), arguments))
             return {};
         // The first call gives the handler's result.

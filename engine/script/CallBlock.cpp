@@ -15,17 +15,15 @@ constexpr long long MaxPlainArgument = 999'999'999'999'999'999LL;
 
 } // namespace
 
-MacroList& CallBlock::list()
+MacroList& CallBlock::firstList()
 {
-    if (!list_) {
-        MacroList* block = sparecalls::takeBlock();
-        if (!block)
-            block = new MacroList;
-        block_ = PNewValue(static_cast<Value2*>(block));
-        block->madeByCallBlock = true;
-        list_ = block;
-        next_ = block->statements.data.list->begin();
-    }
+    MacroList* block = sparecalls::takeBlock();
+    if (!block)
+        block = new MacroList;
+    block_ = PNewValue(static_cast<Value2*>(block));
+    block->madeByCallBlock = true;
+    list_ = block;
+    next_ = block->statements.data.list->begin();
     return *list_;
 }
 

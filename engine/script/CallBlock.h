@@ -41,7 +41,9 @@ public:
 
 private:
     // The block being built, made or taken over on first need.
-    MacroList& list();
+    MacroList& list() { return list_ ? *list_ : firstList(); }
+    // list()'s first call: the block made, or the kept one taken over.
+    MacroList& firstList();
     // Lets go of the taken-over block's statements not written again.
     void dropRest();
 

@@ -8,12 +8,19 @@
 #include "engine/value/CodeRun.h"
 #include "engine/value/DeferredRelease.h"
 #include "engine/value/IOCon.h"
+#include "engine/value/ShortBytes.h"
 #include "engine/value/ValueCode.h"
+#include "engine/value/WholeValue.h"
+
+#include <cstring>
 
 namespace qv2core {
 namespace {
 
 using bytecode::Op;
+
+// Bytes of code reserved for each statement of a block before it is written.
+constexpr std::size_t ReservedPerStatement = 40;
 
 void indent(std::ostream& stream, unsigned level)
 {
@@ -62,15 +69,33 @@ void MacroList::appendCode(std::string& code, std::list<std::string>& literals, 
     CodeRun run(code);
     run.op(Op::SCOPE);
     if (RegList const* list = listOf(statements)) {
+        // Sized once for a generated block's calls, some 36 bytes each (a
+        // dozen-byte path's code and five small numbers), rather than grown
+        // and copied a dozen times.
+        code.reserve(code.size() + list->size() * ReservedPerStatement);
+        // A block of generated calls repeats one path: a call of the path
+        // written last is written in one piece. That path and its code are
+        // asked for once after a call written otherwise, and stay the last
+        // written while only such calls follow.
+        std::string const* lastPath = nullptr;
+        std::string const* lastPathCode = nullptr;
         for (auto const& statement : *list) {
             if (statement.kind() == K_EXEC && statement.data.exec->getvtype() == V_VARCALL) {
-                // A block of generated calls repeats one path: a call of the
-                // path written last is written in one piece.
                 auto const* call = static_cast<MacroVarCall const*>(statement.data.exec);
+                std::string const* path = nullptr;
+                RegList const* arguments = nullptr;
+                bool const plain = call->plainCallSteps(path, arguments);
+                if (plain && lastPathCode && shortbytes::sameText(*path, *lastPath) &&
+                    run.discardedCall(*lastPathCode, *arguments))
+                    continue;
                 if (!call->appendRepeatedCallCode(run, literals))
                     call->appendCode(run, literals, true);
-            } else
+                lastPath = path;
+                lastPathCode = plain ? repeatedNamePathCode(*path, false, literals) : nullptr;
+            } else {
                 appendChildCode(run.code(), statement, literals, true);
+                lastPathCode = nullptr;
+            }
         }
     }
     run.op(Op::ENDSCOPE);
@@ -133,6 +158,42 @@ void MacroList::fromIOCon(IOCon& connection, bool flag)
 BaseSerialize* MacroList::getSerializer(bool const& flag)
 {
     return new ClassStruct2<MacroList, PNewValue>(flag, statements);
+}
+
+std::optional<std::size_t> MacroList::writeWholeBody(char* at, std::size_t room) const
+{
+    char* const end = at + room;
+    // The statements' list is a value at this nesting, its elements one
+    // deeper and a call's chain one deeper again: near the depth limit, or
+    // for anything but a list, the value writer decides it all.
+    unsigned const depth = wholeValueNesting();
+    RegList const* list = statements.kind() == K_LIST ? statements.data.list : nullptr;
+    if (!list || depth + 3 >= MaxSerialDepth || list->size() > MaxSerialCount || room < 5) {
+        char* const after = writeWholeValue(statements, at, end);
+        if (!after)
+            return std::nullopt;
+        return static_cast<std::size_t>(after - at);
+    }
+    // A generated block is mostly plain calls, written here in one piece
+    // each; any other statement as the value writer writes a list's element.
+    char* p = at;
+    *p = static_cast<char>(V_LIST);
+    auto const count = static_cast<std::uint32_t>(list->size());
+    std::memcpy(p + 1, &count, 4);
+    p += 5;
+    for (Register const& statement : *list) {
+        if (statement.kind() == K_EXEC && statement.data.exec->getvtype() == V_VARCALL) {
+            auto const* call = static_cast<MacroVarCall const*>(statement.data.exec);
+            if (char* const after = call->writeWholePlainCall(p, end)) {
+                p = after;
+                continue;
+            }
+        }
+        p = writeWholeValueAt(statement, depth + 1, p, end);
+        if (!p)
+            return std::nullopt;
+    }
+    return static_cast<std::size_t>(p - at);
 }
 
 } // namespace qv2core

@@ -27,6 +27,9 @@ public:
     void toIOCon(IOCon& connection) const override;
     void fromIOCon(IOCon& connection, bool flag) override;
     BaseSerialize* getSerializer(bool const& flag) override;
+    // The statements as the whole-value writer writes them, a plain call
+    // (a path and whole numbers) in one piece without its own hook.
+    std::optional<std::size_t> writeWholeBody(char* at, std::size_t room) const override;
 
     // One entry per statement: an element, or a plain value for a bare
     // literal.

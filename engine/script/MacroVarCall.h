@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/script/MacroStatement.h"
+#include "engine/value/WholeValue.h"
 
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,6 +51,28 @@ public:
     void fromIOCon(IOCon& connection, bool flag) override;
     BaseSerialize* getSerializer(bool const& flag) override;
     std::optional<std::size_t> writeWholeBody(char* at, std::size_t room) const override;
+    // The element as the whole-value writer writes it (its type, then its
+    // body) into [at, end), when its chain is a path and whole numbers held
+    // signed and its name is empty: where the bytes end, or null (nothing
+    // claimed) for any other call or when the room lacks the widest numbers.
+    // A block of generated calls writes them so, one after the other; the
+    // caller keeps the element's nesting under the depth limit.
+    [[gnu::always_inline]] char* writeWholePlainCall(char* at, char* end) const
+    {
+        // The type byte before the chain, the name's length (0) after it.
+        if (!name.empty() || chain.kind() != K_LIST || end - at < 5)
+            return nullptr;
+        RegList const& steps = *chain.data.list;
+        if (steps.size() != 2 || steps.front().kind() != K_TEXT || steps.back().kind() != K_LIST)
+            return nullptr;
+        char* const after =
+            writeWholePathAndNumbers(*steps.front().data.text, *steps.back().data.list, at + 1, end - 4);
+        if (!after)
+            return nullptr;
+        *at = static_cast<char>(V_VARCALL);
+        std::memset(after, 0, 4);
+        return after + 4;
+    }
 
     // The code of appendCode added to a run: a block of many calls gathers
     // their code in one run.
@@ -58,6 +82,19 @@ public:
     // added, for any other call. Apart from appendCode, so that the calls
     // of a generated block save no registers for the general way.
     bool appendRepeatedCallCode(CodeRun& run, std::list<std::string> const& literals) const;
+    // The path and the arguments' list of a chain of those two steps, as a
+    // plain call has; false for any other chain.
+    [[gnu::always_inline]] bool plainCallSteps(std::string const*& path, RegList const*& arguments) const
+    {
+        if (chain.kind() != K_LIST)
+            return false;
+        RegList const& steps = *chain.data.list;
+        if (steps.size() != 2 || steps.front().kind() != K_TEXT || steps.back().kind() != K_LIST)
+            return false;
+        path = steps.front().data.text;
+        arguments = steps.back().data.list;
+        return true;
+    }
 
     PNewValue chain;
     // Always empty; part of the stored form.

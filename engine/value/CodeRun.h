@@ -73,7 +73,7 @@ public:
     // after one check of the room for the widest numbers. False, with
     // nothing written, when an argument is not a whole number held signed
     // or the statement's widest code would not fit an empty run.
-    bool discardedCall(std::string_view pathCode, RegList const& arguments)
+    [[gnu::always_inline]] bool discardedCall(std::string_view pathCode, RegList const& arguments)
     {
         std::size_t const widest = pathCode.size() + 3 + WholeNumberCodeRoom * arguments.size();
         if (widest > Room)

@@ -52,6 +52,19 @@ template <class W>
     }
 }
 
+// Copies a text of `n` bytes to `to`, which does not overlap it; up to 32
+// bytes (the name paths of generated calls) in place, as two overlapping
+// halves past 16.
+[[gnu::always_inline]] inline void copyText(char* to, char const* from, std::size_t n)
+{
+    if (n > 16 && n <= 32) {
+        copy(to, from, 16);
+        copy(to + n - 16, from + n - 16, 16);
+        return;
+    }
+    copy(to, from, n);
+}
+
 // Whether the `n` bytes at `a` and at `b` are the same.
 [[gnu::always_inline]] inline bool same(char const* a, char const* b, std::size_t n)
 {

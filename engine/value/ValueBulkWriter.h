@@ -316,53 +316,12 @@ struct BulkWriter {
     // any other way, the limits, the room), with nothing claimed.
     [[gnu::always_inline]] bool textAndWholeNumbers(std::string_view text, RegList const& numbers, unsigned depth)
     {
-        std::size_t const count = numbers.size();
-        // The two lists' types and counts, the text's type and length, each
-        // number's type and widest payload.
-        std::size_t const left = static_cast<std::size_t>(end - p);
-        if (depth + 1 >= MaxSerialDepth || text.size() > MaxSerialText || count > MaxSerialCount ||
-            left < 15 + text.size() || (left - 15 - text.size()) / 9 < count)
+        if (depth + 1 >= MaxSerialDepth)
             return false;
-        char* out = p;
-        out[0] = static_cast<char>(V_LIST);
-        std::uint32_t const two = 2;
-        std::memcpy(out + 1, &two, 4);
-        out[5] = static_cast<char>(V_STRING);
-        auto const textLength = static_cast<std::uint32_t>(text.size());
-        std::memcpy(out + 6, &textLength, 4);
-        shortbytes::copy(out + 10, text.data(), text.size());
-        out += 10 + text.size();
-        out[0] = static_cast<char>(V_LIST);
-        auto const numberCount = static_cast<std::uint32_t>(count);
-        std::memcpy(out + 1, &numberCount, 4);
-        out += 5;
-        for (Register const& number : numbers) {
-            if (number.kind() != K_INT)
-                return false;
-            // signedTypeOf's narrowest type, each range as one unsigned
-            // comparison, with the width beside it; all eight bytes are
-            // copied, and only the type's width is kept.
-            std::uint64_t const bits = number.data.u;
-            std::uint8_t type;
-            std::size_t width;
-            if (bits + 0x80u < 0x100u) {
-                type = V_INT8;
-                width = 1;
-            } else if (bits + 0x8000u < 0x10000u) {
-                type = V_INT16;
-                width = 2;
-            } else if (bits + 0x80000000u < 0x100000000u) {
-                type = V_INT32;
-                width = 4;
-            } else {
-                type = V_INT64;
-                width = 8;
-            }
-            *out = static_cast<char>(type);
-            std::memcpy(out + 1, &bits, 8);
-            out += 1 + width;
-        }
-        p = out;
+        char* const after = writeWholePathAndNumbers(text, numbers, p, end);
+        if (!after)
+            return false;
+        p = after;
         return true;
     }
 

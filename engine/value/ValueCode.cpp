@@ -314,9 +314,12 @@ PNewValue PNewValue::toExecCode(std::list<std::string>* literals, bool const& di
     if (!poolIsAddressable(pool, why))
         return errorValue(why);
     ProgramSupport const& programs = ProgramSupport::installed();
+    std::string const poolPart = programs.poolPart(&pool);
+    // Sized once: a generated program's body is tens of kilobytes.
     std::string unit;
+    unit.reserve(poolPart.size() + body.size() + 2);
     unit += opByte(Op::UNIT);
-    unit += programs.poolPart(&pool);
+    unit += poolPart;
     unit += body;
     unit += opByte(Op::END);
     return PNewValue(programs.makeProgram(std::move(unit)));

@@ -76,6 +76,16 @@ char* writeWholeValue(Register const& value, char* at, char* end)
     return whole.value(value, nesting, Flag) ? whole.p : nullptr;
 }
 
+char* writeWholeValueAt(Register const& value, unsigned depth, char* at, char* end)
+{
+    if (at >= end)
+        return nullptr;
+    BulkWriter whole{at, end};
+    return whole.value(value, depth) ? whole.p : nullptr;
+}
+
+unsigned wholeValueNesting() { return nesting; }
+
 char* writeWholeChainAndName(Register const& chain, std::string_view name, char* at, char* end)
 {
     BulkWriter whole{at, end};

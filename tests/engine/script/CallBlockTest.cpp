@@ -328,6 +328,9 @@ TEST(CallBlock, AFramesUnitIsTheCodeOfItsStatementsWrittenOneByOne)
                      {{"", {"a.b", {1}}}, {"x = 1", {}}, {"", {"a.b", {2}}}, {"a.b = 2", {}}, {"", {"a.b", {3}}},
                       {"me.result = a.b(4)", {}}, {"", {"a.b", {5}}}, {"f(1).a.b(6)", {}}, {"", {"a.b", {7}}},
                       {"a[\"k\\\"x\"](1)", {}}, {"a[\"k\\\"x\"](2)", {}}, {"", {"a.b", {8}}}}});
+    cases.push_back({"calls nested in the arguments",
+                     {{"", {"a.b", {1}}}, {"a.b(c.d(2))", {}}, {"", {"a.b", {3}}}, {"a.b(1, c.d(2), 3)", {}},
+                      {"", {"a.b", {4}}}, {"c.d(a.b(5))", {}}, {"", {"a.b", {6}}}, {"", {"c.d", {7}}}}});
     {
         // Paths of one length that differ in one byte: at the start, in the
         // middle and at the end, about the widths compared in one piece.

@@ -106,7 +106,7 @@ TEST(ElementForm, ACallNearTheNestingLimitIsWrittenAsItsSerialiserWritesIt)
     // The call's arguments sit at the nesting the element's serialiser gives
     // them, so the limit cuts the one-go form where it cuts the other; a
     // call of whole numbers alone has its chain written on a path of its own.
-    for (char const* script : {":f((1, (2, (3))))", ":f(1, 300)"})
+    for (char const* script : {":f((1, (2, (3))))", ":f(1, 300)", ":{f(1, 300); x = 2; g(-200)}"})
         for (unsigned depth = MaxSerialDepth - 6; depth <= MaxSerialDepth; ++depth) {
             PNewValue value(script);
             for (unsigned level = 0; level < depth; ++level) {
@@ -154,6 +154,13 @@ TEST(ElementForm, ABlockOfCallsIsWrittenAsItsSerialisersWriteIt)
         "f(\"text\", \"\"); f(1, \"t\", 2); g()",
         "f(g(1)[2].h(\"s\"), (1, (2))); f(1, 2); a.b[3].c; f(3)",
         "f(1); x = 5; f(2); {f(3); f(4)}; f(5)",
+        // A number of another kind among whole ones, one path with several
+        // counts of arguments.
+        "a.b(1, 2); a.b(1, 2.5, 3); a.b(); a.b(4, 5, 6); a.b(7)",
+        // Paths at the edges of the lengths copied in place.
+        "a(1); abc(1); abcd(1); abcdefg(1); abcdefgh(1); abcdefghijklmno(1); abcdefghijklmnop(1); "
+        "a.cdefghijklmnopq(1); a.cdefghijklmnopqrstuvwxyz01234(1); a.cdefghijklmnopqrstuvwxyz012345(1); "
+        "a.cdefghijklmnopqrstuvwxyz0123456(1); a.cdefghijklmnopqrstuvwxyz0123456789abcdefghijkl(1); a(2)",
     };
     for (std::string const& statements : blocks) {
         PNewValue block(":{" + statements + "}");
@@ -168,4 +175,20 @@ TEST(ElementForm, ABlockOfCallsIsWrittenAsItsSerialisersWriteIt)
         EXPECT_EQ(static_cast<std::string>(reread), static_cast<std::string>(block)) << statements;
         EXPECT_EQ(codeOf(reread), codeOf(block)) << statements;
     }
+}
+
+TEST(ElementForm, ABlockWithAStoredCallNameIsWrittenBackAsItWasRead)
+{
+    // A block of two calls of "f", the first with the stored name "abc"
+    // (none is parsed, but a stored form may carry one), then a call
+    // without: each is written back as it was read.
+    std::string const block = qvtest::bytes("2D 1B 02 00 00 00 "
+                                            "31 1B 02 00 00 00 16 01 00 00 00 66 1B 01 00 00 00 05 01 "
+                                            "03 00 00 00 61 62 63 "
+                                            "31 1B 02 00 00 00 16 01 00 00 00 66 1B 01 00 00 00 05 02 "
+                                            "00 00 00 00");
+    PNewValue const reread = qvtest::fromBufferForm(block);
+    EXPECT_EQ(hex(qvtest::bufferForm(reread)), hex(block));
+    EXPECT_EQ(hex(qvtest::bufferForm(reread, 1)), hex(block));
+    EXPECT_EQ(hex(streamForm(reread)), hex(block));
 }
