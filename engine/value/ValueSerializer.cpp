@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace qv2core {
 
@@ -287,9 +288,32 @@ struct RegisterSer::Staging {
     char bytes[Size];
 };
 
+thread_local RegisterSer::SpareStaging RegisterSer::spareStaging;
+
+RegisterSer::SpareStaging::~SpareStaging()
+{
+    delete kept;
+    kept = nullptr;
+    ended = true;
+}
+
+RegisterSer::Staging* RegisterSer::takeStaging()
+{
+    Staging* staging = std::exchange(spareStaging.kept, nullptr);
+    if (!staging)
+        return new Staging;
+    staging->at = 0;
+    staging->end = 0;
+    staging->more = true;
+    return staging;
+}
+
 void RegisterSer::StagingFree::operator()(Staging* staging) const noexcept
 {
-    delete staging;
+    if (!spareStaging.kept && !spareStaging.ended)
+        spareStaging.kept = staging;
+    else
+        delete staging;
 }
 
 bool RegisterSer::toBuffer(char* buffer, unsigned long size, unsigned long& used)
@@ -301,7 +325,7 @@ bool RegisterSer::toBuffer(char* buffer, unsigned long size, unsigned long& used
     // outermost serialiser's caller sends packets. A caller that only
     // tries whether the value fits one buffer makes no staging.
     if (goesOn && nesting == 0 && !inWholeAttempt) {
-        staging.reset(new Staging);
+        staging.reset(takeStaging());
         return writeStaged(buffer, size, used);
     }
     goesOn = writeSome(buffer, size, used);

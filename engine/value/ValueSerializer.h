@@ -122,6 +122,20 @@ private:
     struct StagingFree {
         void operator()(Staging* staging) const noexcept;
     };
+    // The staging a value of this thread finished with, kept for the next
+    // one (StagingFree): every object of several packets stages its value,
+    // and a room of this size made and freed per object costs the heap's
+    // consolidation of its free lists on every free.
+    // Once the thread's own objects are destroyed, a staging freed later
+    // (by a serialiser a longer-lived object held) is freed at once.
+    struct SpareStaging {
+        Staging* kept = nullptr;
+        bool ended = false;
+        ~SpareStaging();
+    };
+    static thread_local SpareStaging spareStaging;
+    // The kept staging, else a new one; empty either way.
+    static Staging* takeStaging();
 
     bool writeSome(char* buffer, unsigned long size, unsigned long& used);
     bool writeStaged(char* buffer, unsigned long size, unsigned long& used);

@@ -176,6 +176,57 @@ TEST_F(ValueForm, ALargeValueInSmallPacketsGivesTheOneBufferBytes)
     EXPECT_TRUE(bufferForm(fromBufferForm(whole)) == whole);
 }
 
+// Values of several buffers go through a staging that the thread keeps for
+// the next such value: whatever the value before left in it (its bytes
+// staged and taken, staged and not taken, or not all staged when its writer
+// was dropped), the next value written in packets gives its one-buffer
+// bytes.
+TEST_F(ValueForm, AValueAfterAnotherThatOutgrewItsBufferGivesItsOwnBytes)
+{
+    auto textMap = [](std::size_t length, char fill) {
+        return mapOf({{"cmd", PNewValue("OTAUpload")}, {"data", PNewValue(std::string(length, fill))},
+                      {"offset", PNewValue(4096u)}});
+    };
+    struct Case {
+        char const* name;
+        PNewValue value;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"a packet and a byte", textMap(1024, 'a')});
+    cases.push_back({"a staging less a byte", textMap((std::size_t(64) << 10) - 60, 'b')});
+    cases.push_back({"a staging and some", textMap((std::size_t(64) << 10) + 5, 'c')});
+    cases.push_back({"three stagings", textMap(std::size_t(200) << 10, 'd')});
+    cases.push_back({"nested entries", mixedEntriesSample()});
+    std::vector<std::string> wholes;
+    for (Case const& each : cases)
+        wholes.push_back(bufferForm(each.value));
+
+    // How the value before leaves the staging: written to its end; dropped
+    // with bytes staged that no packet took, in its first staging or in a
+    // later one.
+    enum class Before { Finished, DroppedInItsFirstStaging, DroppedInALaterStaging };
+    for (Before before : {Before::Finished, Before::DroppedInItsFirstStaging, Before::DroppedInALaterStaging})
+        for (std::size_t first = 0; first < cases.size(); ++first)
+            for (std::size_t second = 0; second < cases.size(); ++second) {
+                SCOPED_TRACE(std::string(cases[first].name) + " then " + cases[second].name + ", before "
+                             + std::to_string(static_cast<int>(before)));
+                {
+                    std::unique_ptr<BaseSerialize> writer(cases[first].value.getSerializer(true));
+                    std::string packet(1000, '\0');
+                    std::size_t const packets = before == Before::Finished                   ? std::size_t(-1)
+                                                : before == Before::DroppedInItsFirstStaging ? 2
+                                                                                             : 70;
+                    for (std::size_t i = 0; i < packets; ++i) {
+                        unsigned long used = 0;
+                        if (!writer->toBuffer(packet.data(), static_cast<unsigned long>(packet.size()), used))
+                            break;
+                    }
+                }
+                EXPECT_TRUE(bufferForm(cases[second].value, 1000) == wholes[second]);
+                EXPECT_TRUE(bufferForm(cases[second].value, 7) == wholes[second]);
+            }
+}
+
 // Whole values in one buffer are read in one go and handed to the per-byte
 // readers where a packet ends; the memory taken from a peer's budget must not
 // depend on where the packets end.
