@@ -36,11 +36,25 @@ template <class W>
     return ((a0 ^ b0) | (a1 ^ b1)) == 0;
 }
 
-// Copies `n` bytes from `from` to `to`, which do not overlap.
+// Words of 16 and 32 bytes, which the compiler moves in one or two vector
+// loads and stores.
+struct Bytes16 {
+    std::uint64_t half[2];
+};
+struct Bytes32 {
+    Bytes16 half[2];
+};
+
+// Copies `n` bytes from `from` to `to`, which do not overlap. Up to 64
+// bytes (names, most message texts) the bytes are moved in place.
 [[gnu::always_inline]] inline void copy(char* to, char const* from, std::size_t n)
 {
-    if (n > 16) {
+    if (n > 64) {
         std::memcpy(to, from, n);
+    } else if (n > 32) {
+        copyEnds<Bytes32>(to, from, n);
+    } else if (n > 16) {
+        copyEnds<Bytes16>(to, from, n);
     } else if (n >= 8) {
         copyEnds<std::uint64_t>(to, from, n);
     } else if (n >= 4) {
