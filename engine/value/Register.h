@@ -402,7 +402,7 @@ inline void freeText(std::string* text) noexcept
     // for the bytes.
     if (length <= spare->size()) {
         spare->erase(length);
-        shortbytes::copy(spare->data(), bytes, length);
+        shortbytes::copyText(spare->data(), bytes, length);
         return spare;
     }
     try {

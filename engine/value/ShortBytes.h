@@ -45,16 +45,11 @@ struct Bytes32 {
     Bytes16 half[2];
 };
 
-// Copies `n` bytes from `from` to `to`, which do not overlap. Up to 64
-// bytes (names, most message texts) the bytes are moved in place.
+// Copies `n` bytes from `from` to `to`, which do not overlap.
 [[gnu::always_inline]] inline void copy(char* to, char const* from, std::size_t n)
 {
-    if (n > 64) {
+    if (n > 16) {
         std::memcpy(to, from, n);
-    } else if (n > 32) {
-        copyEnds<Bytes32>(to, from, n);
-    } else if (n > 16) {
-        copyEnds<Bytes16>(to, from, n);
     } else if (n >= 8) {
         copyEnds<std::uint64_t>(to, from, n);
     } else if (n >= 4) {
@@ -64,6 +59,21 @@ struct Bytes32 {
         to[n / 2] = from[n / 2];
         to[n - 1] = from[n - 1];
     }
+}
+
+// copy() for the bytes of a text, moved in place up to 64 bytes (names,
+// most message texts). Kept apart from copy(): inlined into the writer's
+// loops, the longer copies cost it more than the calls they spare.
+[[gnu::always_inline]] inline void copyText(char* to, char const* from, std::size_t n)
+{
+    if (n > 64)
+        std::memcpy(to, from, n);
+    else if (n > 32)
+        copyEnds<Bytes32>(to, from, n);
+    else if (n > 16)
+        copyEnds<Bytes16>(to, from, n);
+    else
+        copy(to, from, n);
 }
 
 // Whether the `n` bytes at `a` and at `b` are the same.
