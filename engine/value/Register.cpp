@@ -41,11 +41,14 @@ namespace {
 // Releases what an element of a container owns before the container itself
 // goes; an element that owns nothing is left as it is, and so is the register
 // of a text dropped here (the container goes with it).
+// Most elements own nothing (numbers): one test of the kind passes them.
 inline void releaseElement(Register& r) noexcept
 {
+    if (!holdsStorage(r))
+        return;
     if (r.kind() == K_TEXT)
         dropText(r.data.text);
-    else if (holdsStorage(r))
+    else
         releaseStorage(r);
 }
 

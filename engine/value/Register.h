@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/value/NodePool.h"
+#include "engine/value/ShortBytes.h"
 #include "engine/value/SpareTexts.h"
 
 #include <array>
@@ -395,6 +396,15 @@ inline void freeText(std::string* text) noexcept
     std::string* const spare = sparetexts::take(length);
     if (!spare)
         return newText(bytes, length);
+    // A spare text mostly held a text of the same length (a value read
+    // again gets the texts it dropped in the same order): it is cut to the
+    // length and its bytes written in place, without a call into the string
+    // for the bytes.
+    if (length <= spare->size()) {
+        spare->erase(length);
+        shortbytes::copyText(spare->data(), bytes, length);
+        return spare;
+    }
     try {
         spare->assign(bytes, length);
     } catch (...) {

@@ -36,6 +36,15 @@ template <class W>
     return ((a0 ^ b0) | (a1 ^ b1)) == 0;
 }
 
+// Words of 16 and 32 bytes, which the compiler moves in one or two vector
+// loads and stores.
+struct Bytes16 {
+    std::uint64_t half[2];
+};
+struct Bytes32 {
+    Bytes16 half[2];
+};
+
 // Copies `n` bytes from `from` to `to`, which do not overlap.
 [[gnu::always_inline]] inline void copy(char* to, char const* from, std::size_t n)
 {
@@ -52,10 +61,10 @@ template <class W>
     }
 }
 
-// Copies a text of `n` bytes to `to`, which does not overlap it; up to 32
+// Copies a path of `n` bytes to `to`, which does not overlap it; up to 32
 // bytes (the name paths of generated calls) in place, as two overlapping
 // halves past 16.
-[[gnu::always_inline]] inline void copyText(char* to, char const* from, std::size_t n)
+[[gnu::always_inline]] inline void copyPath(char* to, char const* from, std::size_t n)
 {
     if (n > 16 && n <= 32) {
         copy(to, from, 16);
@@ -63,6 +72,21 @@ template <class W>
         return;
     }
     copy(to, from, n);
+}
+
+// copy() for the bytes of a text, moved in place up to 64 bytes (names,
+// most message texts). Kept apart from copy(): inlined into the writer's
+// loops, the longer copies cost it more than the calls they spare.
+[[gnu::always_inline]] inline void copyText(char* to, char const* from, std::size_t n)
+{
+    if (n > 64)
+        std::memcpy(to, from, n);
+    else if (n > 32)
+        copyEnds<Bytes32>(to, from, n);
+    else if (n > 16)
+        copyEnds<Bytes16>(to, from, n);
+    else
+        copy(to, from, n);
 }
 
 // Whether the `n` bytes at `a` and at `b` are the same.

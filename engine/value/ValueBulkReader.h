@@ -590,17 +590,22 @@ struct BulkReader {
         if constexpr (std::is_same_v<C, RegVector>) {
             // Numbers, the most common elements of arrays, go into the array
             // as they are read, without an empty element made first; the
-            // position and count stay in registers while they are stored.
+            // position and count stay in registers while they are stored,
+            // and so do the budget and the table of widths: the tag byte
+            // stored for each number might alias them (so the compiler
+            // assumes), which would make it load them again every time.
             char const* q = p;
             std::uint32_t count = remaining;
+            DecodeBudget* const limit = budget;
+            std::uint8_t const* const widths = NumberWidths;
             while (count > 0 && q < end) {
                 auto const type = static_cast<std::uint8_t>(*q);
                 if (type > V_DOUBLE)
                     break;
-                std::uint8_t const width = numberWidth(type);
+                std::uint8_t const width = widths[type];
                 if (left(q, end) <= width)
                     break;
-                if (!take(cost)) {
+                if (limit && !limit->take(cost)) {
                     p = q;
                     remaining = count;
                     return false;

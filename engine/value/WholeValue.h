@@ -56,7 +56,7 @@ char* writeWholeText(std::string_view text, char* at, char* end);
     out[5] = static_cast<char>(V_STRING);
     auto const textLength = static_cast<std::uint32_t>(text.size());
     std::memcpy(out + 6, &textLength, 4);
-    shortbytes::copyText(out + 10, text.data(), text.size());
+    shortbytes::copyPath(out + 10, text.data(), text.size());
     out += 10 + text.size();
     out[0] = static_cast<char>(V_LIST);
     auto const numberCount = static_cast<std::uint32_t>(count);

@@ -32,16 +32,21 @@ std::string bytesOf(std::size_t length, char seed)
 TEST(SpareTexts, TextsMadeFromSpareOnesHoldExactlyTheirBytes)
 {
     std::thread fresh([] {
-        for (std::size_t dropped : {16u, 40u, 64u}) {
+        std::vector<std::size_t> lengths;
+        for (std::size_t length = 0; length <= 70; ++length)
+            lengths.push_back(length);
+        lengths.push_back(300);
+        for (std::size_t dropped : {16u, 17u, 32u, 33u, 40u, 64u}) {
             std::vector<std::string*> texts;
-            for (int i = 0; i < 20; ++i)
+            for (std::size_t i = 0; i < lengths.size(); ++i)
                 texts.push_back(newTextOf(bytesOf(dropped, 'a').data(), dropped));
             for (std::string* text : texts)
                 dropText(text);
-            for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 39u, 64u, 65u, 300u}) {
+            for (std::size_t length : lengths) {
                 std::string const bytes = bytesOf(length, static_cast<char>('A' + length % 26));
                 std::string* text = newTextOf(bytes.data(), bytes.size());
                 EXPECT_EQ(*text, bytes) << "made after texts of " << dropped << " bytes";
+                EXPECT_EQ(text->c_str()[length], '\0') << "made after texts of " << dropped << " bytes";
                 PNewValue holder(V_MAP);
                 holder.SMap()["t"].data.text = text;
                 holder.SMap()["t"].setKind(K_TEXT);

@@ -271,6 +271,98 @@ TEST_F(ValueForm, BudgetRunsOutAtTheSameByteWhereverPacketsEnd)
     }
 }
 
+// Arrays whose numbers (every width and kind) come in runs between texts,
+// containers and empty values: wherever packets end and whatever memory the
+// budget allows, a read ends alike (read as written, or refused where the
+// budget runs out inside a run of numbers).
+TEST_F(ValueForm, RunsOfNumbersInArraysReadAlikeAtEveryCutAndBudget)
+{
+    auto numbers = [](int seed) {
+        return std::vector<PNewValue>{
+            PNewValue(seed % 2 == 0),
+            PNewValue(static_cast<unsigned>(200 + seed)),
+            PNewValue(static_cast<unsigned>(300 + seed)),
+            PNewValue(static_cast<unsigned>(70000 + seed)),
+            PNewValue(static_cast<unsigned long long>(0x0102030405ull + seed)),
+            PNewValue(-2 - seed),
+            PNewValue(-300 - seed),
+            PNewValue(-70000 - seed),
+            PNewValue(static_cast<long long>(-0x0102030405ll - seed)),
+            PNewValue(0.5 + seed),
+            PNewValue(0.1 * seed + 0.01),
+        };
+    };
+    auto arrayOfRuns = [&](std::vector<PNewValue> between) {
+        PNewValue array(V_ARRAY);
+        auto add = [&array](PNewValue& element) { RegisterCopy(array.Vector().emplace_back(), element); };
+        int seed = 0;
+        for (PNewValue& other : between) {
+            for (PNewValue& number : numbers(seed++))
+                add(number);
+            add(other);
+        }
+        for (PNewValue& number : numbers(seed))
+            add(number);
+        return array;
+    };
+    struct Case {
+        char const* name;
+        PNewValue value;
+    };
+    Case const cases[] = {
+        {"numbers alone", arrayOfRuns({})},
+        {"between a text, an empty value and containers",
+         arrayOfRuns({PNewValue("twenty characters xx"), PNewValue(), listOf({PNewValue(1u)}),
+                      arrayOf({PNewValue(-1), PNewValue(2.5)})})},
+        {"in a map's arrays", mapOf({{"a", arrayOfRuns({PNewValue("x")})}, {"b", arrayOfRuns({})}})},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const whole = bufferForm(c.value);
+        auto read = [&whole](std::vector<std::size_t> const& cuts, std::uint64_t memory, std::string& form) {
+            DecodeBudget budget(whole.size(), memory);
+            DecodeBudget::Scope scope(budget);
+            PNewValue value;
+            ReadOutcome const outcome = readCut(value.getSerializer(true), whole, cuts);
+            form = outcome.failed ? std::string() : bufferForm(value);
+            return outcome;
+        };
+        std::vector<std::vector<std::size_t>> cutsOfCase{{}};
+        std::vector<std::size_t> everyByte;
+        for (std::size_t i = 1; i < whole.size(); ++i) {
+            everyByte.push_back(i);
+            cutsOfCase.push_back({i});
+        }
+        cutsOfCase.push_back(everyByte);
+        std::string form;
+        ASSERT_FALSE(read({}, DecodeBudget::MaxMemory, form).failed);
+        ASSERT_EQ(form, whole);
+        // The least memory the whole read needs, then budgets around it and
+        // below, down to one that refuses the first run.
+        std::uint64_t low = 0;
+        std::uint64_t high = 1 << 20;
+        while (low + 1 < high) {
+            std::uint64_t const middle = (low + high) / 2;
+            (read({}, middle, form).failed ? low : high) = middle;
+        }
+        for (std::uint64_t memory : {high, high - 1, high - 32, high / 2, high / 2 - 1, std::uint64_t{100}}) {
+            std::string wholeForm;
+            ReadOutcome const expected = read({}, memory, wholeForm);
+            EXPECT_EQ(expected.failed, memory < high) << memory << " bytes";
+            for (auto const& cuts : cutsOfCase) {
+                ReadOutcome const outcome = read(cuts, memory, form);
+                std::size_t const first = cuts.empty() ? 0 : cuts.front();
+                EXPECT_EQ(outcome.failed, expected.failed) << memory << " bytes, first cut at " << first;
+                // How many bytes a refused read counts depends on its packet.
+                if (!expected.failed) {
+                    EXPECT_EQ(outcome.consumed, expected.consumed) << memory << " bytes, first cut at " << first;
+                }
+                EXPECT_EQ(form, wholeForm) << memory << " bytes, first cut at " << first;
+            }
+        }
+    }
+}
+
 TEST_F(ValueForm, ReadBackKeepsContent)
 {
     PNewValue read = fromBufferForm(bufferForm(nestedSample()));
