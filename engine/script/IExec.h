@@ -100,6 +100,7 @@ public:
     BaseSerialize* newElementReader(bool const& flag) override;
     // The code text as its serialiser writes a text that fits whole.
     std::optional<std::size_t> writeWholeBody(char* at, std::size_t room) const override;
+    bool hasWholeBody() const override { return true; }
     // The code text read as the element reader reads a text that lies whole.
     std::optional<std::size_t> readWholeBody(char const* at, std::size_t room, bool& failed) override;
     // Queues a run with `params` (moved in) as its parameter list; returns

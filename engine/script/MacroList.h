@@ -30,6 +30,7 @@ public:
     // The statements as the whole-value writer writes them, a plain call
     // (a path and whole numbers) in one piece without its own hook.
     std::optional<std::size_t> writeWholeBody(char* at, std::size_t room) const override;
+    bool hasWholeBody() const override { return true; }
 
     // One entry per statement: an element, or a plain value for a bare
     // literal.

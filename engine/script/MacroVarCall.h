@@ -51,6 +51,7 @@ public:
     void fromIOCon(IOCon& connection, bool flag) override;
     BaseSerialize* getSerializer(bool const& flag) override;
     std::optional<std::size_t> writeWholeBody(char* at, std::size_t room) const override;
+    bool hasWholeBody() const override { return true; }
     // The element as the whole-value writer writes it (its type, then its
     // body) into [at, end), when its chain is a path and whole numbers held
     // signed and its name is empty: where the bytes end, or null (nothing

@@ -54,6 +54,10 @@ public:
     // the `room`: the number of bytes written. Nothing for a class without
     // one, or when it does not fit: the serialiser writes it then.
     virtual std::optional<std::size_t> writeWholeBody(char* at, std::size_t room) const;
+    // Whether writeWholeBody can write this class's body at all. When it
+    // can and did not, the class's serialiser would only try the same bytes
+    // the same way.
+    virtual bool hasWholeBody() const { return false; }
     // The body of an element a reader has just made, read from `at` in one
     // go when the class has such a form and its bytes lie whole in the
     // `room`: the number of bytes taken, with `failed` set when the body

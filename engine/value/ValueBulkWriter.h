@@ -240,6 +240,13 @@ struct BulkWriter {
                 return true;
             }
         }
+        // Inside another element's serialiser, an element whose whole form
+        // did not go gives up too: its serialiser would try the very bytes
+        // again, and each level of elements nested so would double the time.
+        // The outermost attempt still has its serialiser try it; past that
+        // the serialisers write it without an attempt.
+        if (inWholeAttempt && r.data.exec->hasWholeBody())
+            return false;
         return bySerialiser(r, depth, flag);
     }
 

@@ -176,6 +176,53 @@ TEST_F(ValueForm, ALargeValueInSmallPacketsGivesTheOneBufferBytes)
     EXPECT_TRUE(bufferForm(fromBufferForm(whole)) == whole);
 }
 
+// Blocks and calls nested in one another hundreds deep (a block's statements
+// a block, a call's chain a call), written in packets smaller than the
+// value: each level's element once tried whole and then by its serialiser
+// must not try everything below it twice, or a few hundred bytes take
+// longer than any reader waits.
+TEST_F(ValueForm, ElementsNestedInElementsAreWrittenInSmallPacketsAtAnyDepth)
+{
+    std::string const block = bytes("2D");
+    std::string const call = bytes("31");
+    std::string const noName = bytes("00 00 00 00");
+    struct Case {
+        char const* name;
+        std::string input;
+    };
+    auto nested = [&](int depth, bool alternate) {
+        std::string head;
+        std::string tail;
+        for (int i = 0; i < depth; ++i) {
+            bool const isCall = alternate && i % 2 == 1;
+            head += isCall ? call : block;
+            if (isCall)
+                tail = noName + tail;
+        }
+        return head + bytes("1B 01 00 00 00 16 03 00 00 00 61 62 63") + tail;
+    };
+    std::vector<Case> const cases = {
+        {"blocks", nested(200, false)},
+        {"calls", std::string(200, call[0]) + bytes("38") + [&] {
+             std::string names;
+             for (int i = 0; i < 200; ++i)
+                 names += noName;
+             return names;
+         }()},
+        {"blocks and calls", nested(200, true)},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        PNewValue const value = fromBufferForm(c.input);
+        std::string const whole = bufferForm(value);
+        ASSERT_EQ(hex(whole), hex(c.input));
+        for (std::size_t packet : {std::size_t{7}, std::size_t{61}, std::size_t{1024}}) {
+            SCOPED_TRACE(packet);
+            EXPECT_EQ(hex(bufferForm(value, packet)), hex(whole));
+        }
+    }
+}
+
 // Values of several buffers go through a staging that the thread keeps for
 // the next such value: whatever the value before left in it (its bytes
 // staged and taken, staged and not taken, or not all staged when its writer
