@@ -35,7 +35,10 @@ struct SpareParameters {
 
 namespace {
 
-constexpr std::size_t KeptParameterMaps = 4;
+// Room for the lists that the scripts of one piece of a transfer call in turn
+// (a restore's piece: the image's write, its log lines, the removal of the
+// piece's entry, the type checks), so that none of them empties another's.
+constexpr std::size_t KeptParameterMaps = 8;
 
 // The thread's kept maps. Local to the function, so that a use checks its
 // guard in line rather than calling the thread's initialisation each time.

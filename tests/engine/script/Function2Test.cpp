@@ -411,11 +411,15 @@ TEST(Function2, CallsOfSeveralListsInTurnSeeTheirOwnArguments)
         {"a,rest...", {"a", "rest"}},
         {"*s", {"s"}, true},
         {"k,l,m", {"k", "l", "m"}},
+        {"p,q", {"p", "q"}},
+        {"u,*v", {"u", "v"}, true},
+        {"w", {"w"}},
+        {"g,h,i,j", {"g", "h", "i", "j"}},
     };
     std::vector<PNewValue> functions;
     for (List const& list : lists)
         functions.emplace_back(Function2::Create(+recordAndChange, list.text));
-    for (std::size_t inTurn : {2u, 4u, 6u}) {
+    for (std::size_t inTurn : {2u, 6u, 10u}) {
         for (unsigned round = 0; round < 4; ++round) {
             // Forward in even rounds, backward in odd ones.
             for (std::size_t step = 0; step < inTurn; ++step) {
