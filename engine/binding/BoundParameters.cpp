@@ -35,7 +35,10 @@ struct SpareParameters {
 
 namespace {
 
-constexpr std::size_t KeptParameterMaps = 4;
+// Room for the lists that the scripts of one piece of a transfer call in turn
+// (a restore's piece: the image's write, its log lines, the removal of the
+// piece's entry, the type checks), so that none of them empties another's.
+constexpr std::size_t KeptParameterMaps = 8;
 
 // The thread's kept maps. Local to the function, so that a use checks its
 // guard in line rather than calling the thread's initialisation each time.
@@ -53,15 +56,26 @@ SpareParameters* keptFor(std::string_view list)
     return nullptr;
 }
 
-// A map to bind a list into that none is kept for: an empty kept one, else
-// the first kept one emptied, else a new one.
+// A map to bind a list into that none is kept for: an empty kept one; else a
+// new one while a place is free to keep it in once the call ends, so that
+// the lists kept stay kept (a script that calls methods of a few lists in
+// turn, such as a file's size and then its piece, binds each call through
+// the entries of the last call of its own list); else the first kept one,
+// emptied.
 StrMap* mapForBinding()
 {
     SpareParameters* taken = nullptr;
-    for (SpareParameters& spare : spareParameters())
-        if (spare.map && (!taken || spare.layout.items.empty()))
+    bool room = false;
+    for (SpareParameters& spare : spareParameters()) {
+        if (spare.map && spare.layout.items.empty()) {
             taken = &spare;
-    if (!taken)
+            break;
+        }
+        if (spare.map && !taken)
+            taken = &spare;
+        room = room || (!spare.map && !spare.lent);
+    }
+    if (!taken || (room && !taken->layout.items.empty()))
         return nullptr;
     ParameterList::releaseKept(*taken->map);
     taken->list.clear();

@@ -6,6 +6,8 @@
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 using namespace qv2core;
@@ -373,5 +375,84 @@ TEST(Function2, RepeatedCallsOfARestListSeeTheirOwnRest)
         PNewValue tooFew = argumentList(1);
         EXPECT_EQ(static_cast<std::string>(function.Indirect(false).data.exec->execute(tooFew)),
                   static_cast<std::string>(errorValue("Wrong number of params")));
+    }
+}
+
+// Calls of a few lists in turn (a file's size, then its piece, then a log
+// line) each bind through the entries their own list's last call left, up to
+// as many lists as the thread keeps maps for and past it: whatever order they
+// come in and whatever the calls did to their maps (a by-reference write, an
+// entry removed and another added), each call sees its own arguments under
+// its own names, and a by-reference write reaches its own caller.
+TEST(Function2, CallsOfSeveralListsInTurnSeeTheirOwnArguments)
+{
+    auto recordAndChange = [](PNewValue& params) {
+        PNewValue result = record(params);
+        StrMap& named = params.SMap();
+        if (named.count("eof"))
+            params["eof"] = static_cast<std::string>(params["path"]) + " read";
+        if (named.count("x")) {
+            CleanReg(named["x"]);
+            named.erase("x");
+            named["extra"] = PNewValue(5).invalidate();
+        }
+        return result;
+    };
+    // Each list with its items' names in order; a by-reference item is last.
+    struct List {
+        char const* text;
+        std::vector<std::string> names;
+        bool lastByReference = false;
+    };
+    std::vector<List> const lists = {
+        {"path", {"path"}},
+        {"path,offset,size,*eof", {"path", "offset", "size", "eof"}, true},
+        {"x,y", {"x", "y"}},
+        {"a,rest...", {"a", "rest"}},
+        {"*s", {"s"}, true},
+        {"k,l,m", {"k", "l", "m"}},
+        {"p,q", {"p", "q"}},
+        {"u,*v", {"u", "v"}, true},
+        {"w", {"w"}},
+        {"g,h,i,j", {"g", "h", "i", "j"}},
+    };
+    std::vector<PNewValue> functions;
+    for (List const& list : lists)
+        functions.emplace_back(Function2::Create(+recordAndChange, list.text));
+    for (std::size_t inTurn : {2u, 6u, 10u}) {
+        for (unsigned round = 0; round < 4; ++round) {
+            // Forward in even rounds, backward in odd ones.
+            for (std::size_t step = 0; step < inTurn; ++step) {
+                std::size_t const which = round % 2 == 0 ? step : inTurn - 1 - step;
+                List const& list = lists[which];
+                std::string const tag = std::to_string(inTurn) + "/" + std::to_string(round) + "/" + list.text;
+                SCOPED_TRACE(tag);
+                PNewValue caller;
+                PNewValue args(V_LIST);
+                std::map<std::string, std::string> expected;
+                for (std::size_t i = 0; i < list.names.size(); ++i) {
+                    std::string const value = tag + "#" + std::to_string(i);
+                    // A rest item collects one argument here: its count shows.
+                    expected[list.names[i]] = list.names[i] == "rest" ? "1" : value;
+                    if (list.lastByReference && i + 1 == list.names.size()) {
+                        caller = value;
+                        args.push_back(static_cast<Register*>(&caller));
+                    } else {
+                        args.push_back(PNewValue(value));
+                    }
+                }
+                ASSERT_EQ(static_cast<std::string>(functions[which].Indirect(false).data.exec->execute(args)),
+                          "called");
+                std::map<std::string, std::string> seen;
+                for (auto const& [name, value] : lastParams.SMap()) {
+                    PNewValue const shown(&const_cast<Register&>(value));
+                    seen[name] = name == "rest" ? std::to_string(shown.Size()) : static_cast<std::string>(shown);
+                }
+                EXPECT_EQ(seen, expected);
+                if (list.names.back() == "eof") {
+                    EXPECT_EQ(static_cast<std::string>(caller), tag + "#0 read");
+                }
+            }
+        }
     }
 }
