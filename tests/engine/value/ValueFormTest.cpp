@@ -363,6 +363,55 @@ TEST_F(ValueForm, RunsOfNumbersInArraysReadAlikeAtEveryCutAndBudget)
     }
 }
 
+// Numbers are stored straight into the room an array reserves when it is
+// made and the array grown over them; beyond that room they are pushed on.
+// Either way every element read holds its number and its kind alone (a flag
+// bit of the room's places left in a tag would mark the element as gone),
+// for arrays shorter than, as long as and longer than the room, read whole,
+// in gate packets and byte by byte.
+TEST_F(ValueForm, NumbersReadIntoAnArrayHoldTheirKindAloneAtAnyLength)
+{
+    auto numberAt = [](std::size_t i) {
+        switch (i % 5) {
+        case 0:
+            return PNewValue(21.5 + 0.013 * static_cast<double>(i));
+        case 1:
+            return PNewValue(static_cast<double>(i));
+        case 2:
+            return PNewValue(-static_cast<int>(i) * 37);
+        case 3:
+            return PNewValue(static_cast<unsigned>(i));
+        default:
+            return PNewValue(i % 2 == 0);
+        }
+    };
+    for (std::size_t length : {1u, 9u, 1023u, 1024u, 1025u, 2500u}) {
+        PNewValue array(V_ARRAY);
+        for (std::size_t i = 0; i < length; ++i) {
+            PNewValue number = numberAt(i);
+            RegisterCopy(array.Vector().emplace_back(), number);
+        }
+        std::string const whole = bufferForm(array);
+        for (std::size_t packet : {whole.size(), std::size_t{1024}, std::size_t{1}}) {
+            SCOPED_TRACE(std::to_string(length) + " numbers in packets of " + std::to_string(packet));
+            std::vector<std::size_t> cuts;
+            for (std::size_t at = packet; at < whole.size(); at += packet)
+                cuts.push_back(at);
+            PNewValue read;
+            ReadOutcome const outcome = readCut(read.getSerializer(true), whole, cuts);
+            ASSERT_FALSE(outcome.failed);
+            ASSERT_EQ(read.kind(), K_ARRAY);
+            RegVector const& elements = *read.data.array;
+            ASSERT_EQ(elements.size(), length);
+            for (std::size_t i = 0; i < length; ++i) {
+                Register const& expected = (*array.data.array)[i];
+                ASSERT_EQ(elements[i].tag, expected.kind()) << "element " << i;
+                ASSERT_EQ(elements[i].data.u, expected.data.u) << "element " << i;
+            }
+        }
+    }
+}
+
 TEST_F(ValueForm, ReadBackKeepsContent)
 {
     PNewValue read = fromBufferForm(bufferForm(nestedSample()));
