@@ -561,6 +561,41 @@ TEST_F(ValueForm, MapsLikeEarlierOnesReadAsWritten)
     }
 }
 
+// A map read again with the keys of one read before is filled entry by entry
+// along a copy of their tree, each next entry found by a walk of the tree's
+// links: for maps of every size a kept shape has (so trees of every form and
+// depth), every entry must take its own key's value, up to the last, also when
+// a key partway or the last one is not the shape's.
+TEST_F(ValueForm, MapsReadAlongTheTreeOfEarlierKeysReadAsWritten)
+{
+    auto mapOfKeys = [](std::size_t count, std::size_t otherAt) {
+        PNewValue map(V_MAP);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string const key = (i == otherAt ? "x" : "k") + std::to_string(10 + i);
+            PNewValue value = i % 2 == 0 ? PNewValue("value " + key) : PNewValue(static_cast<unsigned>(i));
+            map.SMap()[key].adopt(value.invalidate());
+        }
+        return map;
+    };
+    auto form = [](PNewValue const& value) { return hex(bufferForm(value)); };
+    constexpr std::size_t None = ~std::size_t{0};
+    for (std::size_t count = 1; count <= 16; ++count) {
+        PNewValue const earlier = mapOfKeys(count, None);
+        std::string const earlierForm = bufferForm(earlier);
+        for (std::size_t otherAt : {None, count / 2, count - 1}) {
+            SCOPED_TRACE(std::to_string(count) + " entries, the key not the shape's at " +
+                         (otherAt == None ? std::string("none") : std::to_string(otherAt)));
+            PNewValue const value = mapOfKeys(count, otherAt);
+            std::string const input = bufferForm(value);
+            for (int i = 0; i < 3; ++i)
+                ASSERT_EQ(form(fromBufferForm(earlierForm)), form(earlier));
+            EXPECT_EQ(form(fromBufferForm(input)), form(value));
+            EXPECT_EQ(form(fromBufferForm(input, {input.size() / 2})), form(value));
+            EXPECT_EQ(form(fromBufferForm(earlierForm)), form(earlier));
+        }
+    }
+}
+
 TEST_F(ValueForm, UnregisteredClassesReadThroughSubstitutes)
 {
     // Below 4095 a plain value reads the body, from there on a driver stub.
