@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <list>
 #include <map>
 #include <memory>
@@ -238,6 +239,8 @@ using StrMap =
     PooledObject<std::map<std::string, Register, KeyLess, MapNodeAllocator<std::pair<std::string const, Register>>>>;
 using ConstMap = PooledObject<
     std::map<std::string, Register, ConstKeyLess, MapNodeAllocator<std::pair<std::string const, Register>>>>;
+struct FilledPlace;
+
 // The allocator of array storage: while releases are deferred an old buffer
 // is kept until the deferred storage is freed, and every element that leaves
 // a buffer (moved on growth, removed) is left vacated, owning nothing.
@@ -254,13 +257,18 @@ struct RegAllocator {
     template <class U, class... Args>
     void construct(U* p, Args&&... args)
     {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        if constexpr (std::is_same_v<U, Register> && sizeof...(Args) == 1 &&
+                      (std::is_same_v<std::remove_cvref_t<Args>, FilledPlace> && ...))
+            return;
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
     template <class U>
     void destroy(U* p);
     friend bool operator==(RegAllocator const&, RegAllocator const&) { return true; }
 };
 using RegVector = PooledObject<std::vector<Register, RegAllocator<Register>>>;
+
 using RegList = PooledObject<std::list<Register, PoolAllocator<Register>>>;
 using SharedPtr = std::shared_ptr<PNewValue>;
 
@@ -330,6 +338,50 @@ struct Register {
 };
 
 static_assert(std::is_trivially_copyable_v<Register>);
+
+// A place of an array buffer's room that already holds the register it is
+// to hold: inserted at the array's end (growOverRoom), it becomes an element
+// as it stands.
+struct FilledPlace : Register {};
+
+// Makes the first `n` places of the room of `array` (beyond its end, within
+// its capacity), whose registers the caller has written in full, its last
+// elements, without writing them again: a reader stores the numbers of an
+// array straight into its room and counts them, where a push_back per number
+// would load and store the array's end and check its room every time.
+inline void growOverRoom(RegVector& array, std::size_t n)
+{
+    // Positions in the run of places; each reads as a FilledPlace, which
+    // the allocator leaves as it stands.
+    struct Places {
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = Register;
+        using difference_type = std::ptrdiff_t;
+        using pointer = FilledPlace const*;
+        using reference = FilledPlace;
+        difference_type at;
+        FilledPlace operator*() const { return {}; }
+        Places& operator++()
+        {
+            ++at;
+            return *this;
+        }
+        Places& operator--()
+        {
+            --at;
+            return *this;
+        }
+        Places& operator+=(difference_type d)
+        {
+            at += d;
+            return *this;
+        }
+        difference_type operator-(Places const& other) const { return at - other.at; }
+        bool operator==(Places const& other) const { return at == other.at; }
+    };
+    auto const count = static_cast<std::ptrdiff_t>(n);
+    array.insert(array.end(), Places{0}, Places{count});
+}
 
 // Parks an array buffer while releases are deferred, else frees it.
 void releaseArrayBuffer(Register* buffer, std::size_t n);

@@ -477,12 +477,44 @@ struct BulkReader {
         return word;
     }
 
+    // The entry after `at` in key order, found in line: the library's step
+    // is a call, and the registers live around it are saved and loaded
+    // again, for every entry of a map read from its shape. The same walk as
+    // the library's: down the right child to its leftmost descendant, or up
+    // while coming from a right child (the header's own case kept: from the
+    // rightmost node the walk ends at the header, the end).
+    [[gnu::always_inline]] static StrMap::iterator nextEntry(StrMap::iterator at)
+    {
+#if defined(__GLIBCXX__)
+        std::_Rb_tree_node_base* x = at._M_node;
+        if (x->_M_right) {
+            x = x->_M_right;
+            while (x->_M_left)
+                x = x->_M_left;
+        } else {
+            std::_Rb_tree_node_base* y = x->_M_parent;
+            while (x == y->_M_right) {
+                x = y;
+                y = y->_M_parent;
+            }
+            if (x->_M_right != y)
+                x = y;
+        }
+        return StrMap::iterator(x);
+#else
+        return std::next(at);
+#endif
+    }
+
     // The entry of `key` in `target`, at the end of it: the shape's next
     // one when it has that key.
     [[gnu::always_inline]] static StrMap::iterator entryAtEnd(StrMap& target, std::string_view key, Shaped* shape)
     {
-        if (shape && !shape->left && shape->next != target.end() && sameKey(shape->next->first, key))
-            return shape->next++;
+        if (shape && !shape->left && shape->next != target.end() && sameKey(shape->next->first, key)) {
+            StrMap::iterator const at = shape->next;
+            shape->next = nextEntry(at);
+            return at;
+        }
         if (shape && shape->merge)
             return mergedEntry(target, key, *shape);
         return newEntryAtEnd(target, key, shape);
@@ -598,6 +630,75 @@ struct BulkReader {
             std::uint32_t count = remaining;
             DecodeBudget* const limit = budget;
             std::uint8_t const* const widths = NumberWidths;
+            // First into the array's room (reserved for the count when the
+            // array was made), each register written whole, and the array
+            // grown over them once; the numbers beyond the room are pushed
+            // on, the array growing as push_back makes it.
+            {
+                Register* const room = target.data() + target.size();
+                std::size_t const places = target.capacity() - target.size();
+                std::size_t filled = 0;
+                bool refused = false;
+                // While nine bytes or more are left every number lies whole,
+                // so only the type byte is looked at; doubles and floats,
+                // which arrays of readings are made of, are decoded without
+                // the table of widths and the dispatch on the type.
+                if (left(q, end) > 8) {
+                    char const* const whole = end - 8;
+                    std::size_t const most = std::min<std::size_t>(places, count);
+                    while (filled < most && q < whole) {
+                        auto const type = static_cast<std::uint8_t>(*q);
+                        auto const payload = reinterpret_cast<unsigned char const*>(q + 1);
+                        DecodedNumber number;
+                        std::size_t step;
+                        if (type == V_DOUBLE) {
+                            number = decodeNumber(V_DOUBLE, payload);
+                            step = 9;
+                        } else if (type == V_FLOAT) {
+                            number = decodeNumber(V_FLOAT, payload);
+                            step = 5;
+                        } else if (type < V_FLOAT) {
+                            number = decodeNumber(type, payload);
+                            step = 1 + std::size_t{widths[type]};
+                        } else {
+                            break;
+                        }
+                        if (limit && !limit->take(cost)) {
+                            refused = true;
+                            break;
+                        }
+                        room[filled].data.u = number.bits;
+                        room[filled].tag = number.kind;
+                        ++filled;
+                        q += step;
+                    }
+                    count -= static_cast<std::uint32_t>(filled);
+                }
+                while (!refused && filled < places && count > 0 && q < end) {
+                    auto const type = static_cast<std::uint8_t>(*q);
+                    if (type > V_DOUBLE)
+                        break;
+                    std::uint8_t const width = widths[type];
+                    if (left(q, end) <= width)
+                        break;
+                    if (limit && !limit->take(cost)) {
+                        refused = true;
+                        break;
+                    }
+                    DecodedNumber const number = decodeNumber(type, reinterpret_cast<unsigned char const*>(q + 1));
+                    room[filled].data.u = number.bits;
+                    room[filled].tag = number.kind;
+                    ++filled;
+                    q += 1 + width;
+                    --count;
+                }
+                growOverRoom(target, filled);
+                if (refused) {
+                    p = q;
+                    remaining = count;
+                    return false;
+                }
+            }
             while (count > 0 && q < end) {
                 auto const type = static_cast<std::uint8_t>(*q);
                 if (type > V_DOUBLE)

@@ -410,6 +410,55 @@ TEST_F(ValueForm, RunsOfNumbersInArraysReadAlikeAtEveryCutAndBudget)
     }
 }
 
+// Numbers are stored straight into the room an array reserves when it is
+// made and the array grown over them; beyond that room they are pushed on.
+// Either way every element read holds its number and its kind alone (a flag
+// bit of the room's places left in a tag would mark the element as gone),
+// for arrays shorter than, as long as and longer than the room, read whole,
+// in gate packets and byte by byte.
+TEST_F(ValueForm, NumbersReadIntoAnArrayHoldTheirKindAloneAtAnyLength)
+{
+    auto numberAt = [](std::size_t i) {
+        switch (i % 5) {
+        case 0:
+            return PNewValue(21.5 + 0.013 * static_cast<double>(i));
+        case 1:
+            return PNewValue(static_cast<double>(i));
+        case 2:
+            return PNewValue(-static_cast<int>(i) * 37);
+        case 3:
+            return PNewValue(static_cast<unsigned>(i));
+        default:
+            return PNewValue(i % 2 == 0);
+        }
+    };
+    for (std::size_t length : {1u, 9u, 1023u, 1024u, 1025u, 2500u}) {
+        PNewValue array(V_ARRAY);
+        for (std::size_t i = 0; i < length; ++i) {
+            PNewValue number = numberAt(i);
+            RegisterCopy(array.Vector().emplace_back(), number);
+        }
+        std::string const whole = bufferForm(array);
+        for (std::size_t packet : {whole.size(), std::size_t{1024}, std::size_t{1}}) {
+            SCOPED_TRACE(std::to_string(length) + " numbers in packets of " + std::to_string(packet));
+            std::vector<std::size_t> cuts;
+            for (std::size_t at = packet; at < whole.size(); at += packet)
+                cuts.push_back(at);
+            PNewValue read;
+            ReadOutcome const outcome = readCut(read.getSerializer(true), whole, cuts);
+            ASSERT_FALSE(outcome.failed);
+            ASSERT_EQ(read.kind(), K_ARRAY);
+            RegVector const& elements = *read.data.array;
+            ASSERT_EQ(elements.size(), length);
+            for (std::size_t i = 0; i < length; ++i) {
+                Register const& expected = (*array.data.array)[i];
+                ASSERT_EQ(elements[i].tag, expected.kind()) << "element " << i;
+                ASSERT_EQ(elements[i].data.u, expected.data.u) << "element " << i;
+            }
+        }
+    }
+}
+
 TEST_F(ValueForm, ReadBackKeepsContent)
 {
     PNewValue read = fromBufferForm(bufferForm(nestedSample()));
@@ -555,6 +604,41 @@ TEST_F(ValueForm, MapsLikeEarlierOnesReadAsWritten)
             // one's keys, which must still read as written afterwards.
             EXPECT_EQ(form(fromBufferForm(c.input)), c.canonical);
             EXPECT_EQ(form(fromBufferForm(c.input)), c.canonical);
+        }
+    }
+}
+
+// A map read again with the keys of one read before is filled entry by entry
+// along a copy of their tree, each next entry found by a walk of the tree's
+// links: for maps of every size a kept shape has (so trees of every form and
+// depth), every entry must take its own key's value, up to the last, also when
+// a key partway or the last one is not the shape's.
+TEST_F(ValueForm, MapsReadAlongTheTreeOfEarlierKeysReadAsWritten)
+{
+    auto mapOfKeys = [](std::size_t count, std::size_t otherAt) {
+        PNewValue map(V_MAP);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string const key = (i == otherAt ? "x" : "k") + std::to_string(10 + i);
+            PNewValue value = i % 2 == 0 ? PNewValue("value " + key) : PNewValue(static_cast<unsigned>(i));
+            map.SMap()[key].adopt(value.invalidate());
+        }
+        return map;
+    };
+    auto form = [](PNewValue const& value) { return hex(bufferForm(value)); };
+    constexpr std::size_t None = ~std::size_t{0};
+    for (std::size_t count = 1; count <= 16; ++count) {
+        PNewValue const earlier = mapOfKeys(count, None);
+        std::string const earlierForm = bufferForm(earlier);
+        for (std::size_t otherAt : {None, count / 2, count - 1}) {
+            SCOPED_TRACE(std::to_string(count) + " entries, the key not the shape's at " +
+                         (otherAt == None ? std::string("none") : std::to_string(otherAt)));
+            PNewValue const value = mapOfKeys(count, otherAt);
+            std::string const input = bufferForm(value);
+            for (int i = 0; i < 3; ++i)
+                ASSERT_EQ(form(fromBufferForm(earlierForm)), form(earlier));
+            EXPECT_EQ(form(fromBufferForm(input)), form(value));
+            EXPECT_EQ(form(fromBufferForm(input, {input.size() / 2})), form(value));
+            EXPECT_EQ(form(fromBufferForm(earlierForm)), form(earlier));
         }
     }
 }
