@@ -477,44 +477,12 @@ struct BulkReader {
         return word;
     }
 
-    // The entry after `at` in key order, found in line: the library's step
-    // is a call, and the registers live around it are saved and loaded
-    // again, for every entry of a map read from its shape. The same walk as
-    // the library's: down the right child to its leftmost descendant, or up
-    // while coming from a right child (the header's own case kept: from the
-    // rightmost node the walk ends at the header, the end).
-    [[gnu::always_inline]] static StrMap::iterator nextEntry(StrMap::iterator at)
-    {
-#if defined(__GLIBCXX__)
-        std::_Rb_tree_node_base* x = at._M_node;
-        if (x->_M_right) {
-            x = x->_M_right;
-            while (x->_M_left)
-                x = x->_M_left;
-        } else {
-            std::_Rb_tree_node_base* y = x->_M_parent;
-            while (x == y->_M_right) {
-                x = y;
-                y = y->_M_parent;
-            }
-            if (x->_M_right != y)
-                x = y;
-        }
-        return StrMap::iterator(x);
-#else
-        return std::next(at);
-#endif
-    }
-
     // The entry of `key` in `target`, at the end of it: the shape's next
     // one when it has that key.
     [[gnu::always_inline]] static StrMap::iterator entryAtEnd(StrMap& target, std::string_view key, Shaped* shape)
     {
-        if (shape && !shape->left && shape->next != target.end() && sameKey(shape->next->first, key)) {
-            StrMap::iterator const at = shape->next;
-            shape->next = nextEntry(at);
-            return at;
-        }
+        if (shape && !shape->left && shape->next != target.end() && sameKey(shape->next->first, key))
+            return shape->next++;
         if (shape && shape->merge)
             return mergedEntry(target, key, *shape);
         return newEntryAtEnd(target, key, shape);
