@@ -20,9 +20,9 @@ using namespace qv2core;
 // one is kept as it is. Script trees are not entered: they hold what a
 // script's text can, which travels.
 // Texts of at least LongText bytes are the ones worth sharing between rows
-// (a storage chunk, a firmware piece); at most MostLongTexts of a message are
-// looked for.
-constexpr std::size_t LongText = 2048;
+// (a firmware piece); at most MostLongTexts of a message are looked for. A
+// storage chunk of 2048 bytes costs more to look for and share than its copy.
+constexpr std::size_t LongText = 4096;
 constexpr std::size_t MostLongTexts = 8;
 
 struct LongTexts {
@@ -141,6 +141,16 @@ std::size_t locate(std::string_view text, char const* bytes, std::size_t from, s
     return std::string::npos;
 }
 
+// Whether two long texts of one length may be the same: their ends agree.
+// A transfer's next piece mostly differs from the last one there and is not
+// looked for; where the ends agree, the look finds it or gives up.
+bool mayBeSame(std::string_view a, std::string_view b)
+{
+    constexpr std::size_t End = 16;
+    return a.size() == b.size() && a.size() >= End && std::memcmp(a.data(), b.data(), End) == 0
+        && std::memcmp(a.data() + a.size() - End, b.data() + b.size() - End, End) == 0;
+}
+
 // The long texts this thread recorded last, where their rows' own bytes hold
 // them, newest first. Weak: a text goes with the last row holding it.
 struct Recent {
@@ -183,44 +193,61 @@ RecordedMessage::RecordedMessage(std::shared_ptr<RI20::Message> const& message)
     std::size_t from = 0;
     for (std::size_t i = 0; i < longTexts.count; ++i) {
         std::string_view const text = longTexts.texts[i];
-        std::size_t const at = locate(text, scratch.data(), from, length);
-        if (at == std::string::npos)
-            continue;
-        from = at + text.size();
+        // A recent row's text that the bytes hold is spliced back in from
+        // that row, so its bytes are looked for as they are, one compare
+        // that both finds and checks it.
         bool found = false;
         for (Recent const& each : recent) {
             if (each.length != text.size())
                 continue;
             std::shared_ptr<std::string const> held = each.bytes.lock();
-            if (held && std::memcmp(held->data() + each.offset, text.data(), text.size()) == 0) {
+            std::string_view const heldText =
+                held ? std::string_view(held->data() + each.offset, each.length) : std::string_view();
+            if (!held || !mayBeSame(heldText, text))
+                continue;
+            std::size_t const at = locate(heldText, scratch.data(), from, length);
+            if (at != std::string::npos) {
                 shared_.push_back({at, std::move(held), each.offset, each.length});
+                from = at + text.size();
                 found = true;
                 break;
             }
         }
-        if (!found)
-            own[owned++] = {at, text.size()};
+        if (found)
+            continue;
+        std::size_t const at = locate(text, scratch.data(), from, length);
+        if (at == std::string::npos)
+            continue;
+        own[owned++] = {at, text.size()};
+        from = at + text.size();
     }
 
     // The own bytes: the whole with the shared texts left out.
+    std::size_t sharedLength = 0;
+    for (Shared const& each : shared_)
+        sharedLength += each.length;
+    // Exactly the own bytes' room: the row keeps it.
     std::string bytes;
     std::size_t next = 0;
-    bytes.reserve(length);
+    bytes.reserve(length - sharedLength);
     for (Shared const& each : shared_) {
         bytes.append(scratch.data() + next, each.at - next);
         next = each.at + each.length;
     }
     bytes.append(scratch.data() + next, length - next);
-    bytes_ = std::make_shared<std::string const>(std::move(bytes));
     letGoOfLargeRoom();
-
+    if (owned == 0) {
+        bytes_ = std::move(bytes);
+        return;
+    }
+    lent_ = std::make_shared<std::string const>(std::move(bytes));
     for (std::size_t i = 0; i < owned; ++i) {
         std::size_t before = 0;
         for (Shared const& each : shared_) {
             if (each.at < own[i].at)
                 before += each.length;
         }
-        remember(bytes_, own[i].at - before, own[i].length);
+        remember(lent_, own[i].at - before, own[i].length);
     }
 }
 
@@ -228,17 +255,18 @@ std::shared_ptr<RI20::Message> RecordedMessage::message() const
 {
     if (kept_)
         return kept_;
+    std::string const& ownBytes = own();
     std::string joined;
-    std::string const* whole = bytes_.get();
+    std::string const* whole = &ownBytes;
     if (!shared_.empty()) {
         std::size_t next = 0;
         for (Shared const& each : shared_) {
             std::size_t const ownPart = each.at - joined.size();
-            joined.append(*bytes_, next, ownPart);
+            joined.append(ownBytes, next, ownPart);
             next += ownPart;
             joined.append(*each.from, each.offset, each.length);
         }
-        joined.append(*bytes_, next, std::string::npos);
+        joined.append(ownBytes, next, std::string::npos);
         whole = &joined;
     }
     std::shared_ptr<qv2core::IOObject> object;

@@ -36,9 +36,9 @@ public:
 
     // Whether the message is kept in its bytes.
     bool isCompact() const { return !kept_; }
-    // How many of the message's bytes the row holds of its own: fewer than
+    // The room the row holds of its own for the message's bytes: less than
     // the message has where it shares long texts with an earlier row.
-    std::size_t ownBytes() const { return bytes_ ? bytes_->size() : 0; }
+    std::size_t ownBytes() const { return own().capacity(); }
 
 private:
     // A long text left out of the own bytes at `at` (a place in the whole
@@ -49,7 +49,12 @@ private:
         std::size_t offset;
         std::size_t length;
     };
-    std::shared_ptr<std::string const> bytes_;
+    std::string const& own() const { return lent_ ? *lent_ : bytes_; }
+
+    // The own bytes: in lent_ where they hold a long text that later rows
+    // may share, else in bytes_.
+    std::string bytes_;
+    std::shared_ptr<std::string const> lent_;
     std::vector<Shared> shared_;
     std::shared_ptr<RI20::Message> kept_;
 };

@@ -826,7 +826,7 @@ TEST_F(RecorderViewTest, ATransfersAnswerSharesItsRequestsPieceAndEveryRowReadsB
     std::vector<Case> const cases = {
         {"a firmware piece carried back", piece, piece, "", true},
         {"a piece of zeros", std::string(16384, '\0'), std::string(16384, '\0'), "", true},
-        {"a storage chunk", pieceOf(2048, 2), pieceOf(2048, 2), "", true},
+        {"a piece of an odd length", pieceOf(5001, 2), pieceOf(5001, 2), "", true},
         {"an answer whose last byte differs", piece, lastByteDiffers, "", false},
         {"the piece twice in the answer", pieceOf(4096, 4), pieceOf(4096, 4), pieceOf(4096, 4), true},
         {"an answer with another piece", pieceOf(8192, 5), pieceOf(8192, 6), "", false},
