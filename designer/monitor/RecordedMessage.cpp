@@ -7,6 +7,7 @@
 #include "engine/value/ValueSerializer.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -18,7 +19,18 @@ using namespace qv2core;
 // iterator as nothing, a shared object as another object: a message holding
 // one is kept as it is. Script trees are not entered: they hold what a
 // script's text can, which travels.
-bool readsBackAsItIs(Register const& value, int depth)
+// Texts of at least LongText bytes are the ones worth sharing between rows
+// (a firmware piece); at most MostLongTexts of a message are looked for. A
+// storage chunk of 2048 bytes costs more to look for and share than its copy.
+constexpr std::size_t LongText = 4096;
+constexpr std::size_t MostLongTexts = 8;
+
+struct LongTexts {
+    std::string_view texts[MostLongTexts];
+    std::size_t count = 0;
+};
+
+bool readsBackAsItIs(Register const& value, int depth, LongTexts& longTexts)
 {
     Register const* r = &value;
     while (r->kind() == K_REF)
@@ -26,9 +38,9 @@ bool readsBackAsItIs(Register const& value, int depth)
     // Deeper than any message the recorder shows; the writer refuses it.
     if (depth > 256)
         return false;
-    auto all = [depth](auto const& entries, auto const& of) {
+    auto all = [depth, &longTexts](auto const& entries, auto const& of) {
         for (auto const& entry : entries) {
-            if (!readsBackAsItIs(of(entry), depth + 1))
+            if (!readsBackAsItIs(of(entry), depth + 1, longTexts))
                 return false;
         }
         return true;
@@ -44,6 +56,10 @@ bool readsBackAsItIs(Register const& value, int depth)
         return all(*r->data.array, itself);
     case K_LIST:
         return all(*r->data.list, itself);
+    case K_TEXT:
+        if (r->data.text->size() >= LongText && longTexts.count < MostLongTexts)
+            longTexts.texts[longTexts.count++] = *r->data.text;
+        break;
     default:
         break;
     }
@@ -87,17 +103,69 @@ std::size_t writeSerialised(std::shared_ptr<IOObject>& object)
     return writer->hasFailed() ? 0 : used;
 }
 
-std::string bytesOf(std::shared_ptr<IOObject>& object)
+std::size_t bytesOf(std::shared_ptr<IOObject>& object)
 {
     std::size_t length = 0;
     if (Message const* message = Message::exactly(*object))
         length = writeWhole(*message);
     if (length == 0)
         length = writeSerialised(object);
-    std::string bytes(scratch.data(), length);
+    return length;
+}
+
+void letGoOfLargeRoom()
+{
     if (scratch.size() > KeptRoom)
         std::string(FirstRoom, '\0').swap(scratch);
-    return bytes;
+}
+
+// Where `text` lies in bytes[from, end), or npos. A writer puts a text's
+// bytes as they are after a short head, so the first few places that begin
+// with its first byte are tried; a text that is not found stays in the
+// row's own bytes, which is always right.
+std::size_t locate(std::string_view text, char const* bytes, std::size_t from, std::size_t end)
+{
+    constexpr int MostTries = 64;
+    if (text.empty() || end < from || end - from < text.size())
+        return std::string::npos;
+    char const* at = bytes + from;
+    char const* const last = bytes + (end - text.size());
+    for (int tries = 0; at <= last && tries < MostTries; ++tries) {
+        at = static_cast<char const*>(std::memchr(at, text.front(), std::size_t(last - at) + 1));
+        if (!at)
+            break;
+        if (std::memcmp(at, text.data(), text.size()) == 0)
+            return std::size_t(at - bytes);
+        ++at;
+    }
+    return std::string::npos;
+}
+
+// Whether two long texts of one length may be the same: their ends agree.
+// A transfer's next piece mostly differs from the last one there and is not
+// looked for; where the ends agree, the look finds it or gives up.
+bool mayBeSame(std::string_view a, std::string_view b)
+{
+    constexpr std::size_t End = 16;
+    return a.size() == b.size() && a.size() >= End && std::memcmp(a.data(), b.data(), End) == 0
+        && std::memcmp(a.data() + a.size() - End, b.data() + b.size() - End, End) == 0;
+}
+
+// The long texts this thread recorded last, where their rows' own bytes hold
+// them, newest first. Weak: a text goes with the last row holding it.
+struct Recent {
+    std::weak_ptr<std::string const> bytes;
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+constexpr std::size_t RecentTexts = 4;
+thread_local Recent recent[RecentTexts];
+
+void remember(std::shared_ptr<std::string const> const& bytes, std::size_t offset, std::size_t length)
+{
+    for (std::size_t i = RecentTexts - 1; i > 0; --i)
+        recent[i] = std::move(recent[i - 1]);
+    recent[0] = {bytes, offset, length};
 }
 
 } // namespace
@@ -106,20 +174,105 @@ RecordedMessage::RecordedMessage(std::shared_ptr<RI20::Message> const& message)
 {
     std::shared_ptr<qv2core::IOObject> object = message->classData;
     auto const* value = dynamic_cast<qv2core::PNewValue const*>(object.get());
-    if (value && readsBackAsItIs(*value, 0))
-        bytes_ = bytesOf(object);
-    if (bytes_.empty())
+    LongTexts longTexts;
+    std::size_t const length = value && readsBackAsItIs(*value, 0, longTexts) ? bytesOf(object) : 0;
+    if (length == 0) {
         kept_ = message;
+        letGoOfLargeRoom();
+        return;
+    }
+
+    // Each long text found in the bytes is shared where a recent row holds
+    // the same, else it stays in the own bytes and is remembered.
+    struct Own {
+        std::size_t at;
+        std::size_t length;
+    };
+    Own own[MostLongTexts];
+    std::size_t owned = 0;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < longTexts.count; ++i) {
+        std::string_view const text = longTexts.texts[i];
+        // A recent row's text that the bytes hold is spliced back in from
+        // that row, so its bytes are looked for as they are, one compare
+        // that both finds and checks it.
+        bool found = false;
+        for (Recent const& each : recent) {
+            if (each.length != text.size())
+                continue;
+            std::shared_ptr<std::string const> held = each.bytes.lock();
+            std::string_view const heldText =
+                held ? std::string_view(held->data() + each.offset, each.length) : std::string_view();
+            if (!held || !mayBeSame(heldText, text))
+                continue;
+            std::size_t const at = locate(heldText, scratch.data(), from, length);
+            if (at != std::string::npos) {
+                shared_.push_back({at, std::move(held), each.offset, each.length});
+                from = at + text.size();
+                found = true;
+                break;
+            }
+        }
+        if (found)
+            continue;
+        std::size_t const at = locate(text, scratch.data(), from, length);
+        if (at == std::string::npos)
+            continue;
+        own[owned++] = {at, text.size()};
+        from = at + text.size();
+    }
+
+    // The own bytes: the whole with the shared texts left out.
+    std::size_t sharedLength = 0;
+    for (Shared const& each : shared_)
+        sharedLength += each.length;
+    // Exactly the own bytes' room: the row keeps it.
+    std::string bytes;
+    std::size_t next = 0;
+    bytes.reserve(length - sharedLength);
+    for (Shared const& each : shared_) {
+        bytes.append(scratch.data() + next, each.at - next);
+        next = each.at + each.length;
+    }
+    bytes.append(scratch.data() + next, length - next);
+    letGoOfLargeRoom();
+    if (owned == 0) {
+        bytes_ = std::move(bytes);
+        return;
+    }
+    lent_ = std::make_shared<std::string const>(std::move(bytes));
+    for (std::size_t i = 0; i < owned; ++i) {
+        std::size_t before = 0;
+        for (Shared const& each : shared_) {
+            if (each.at < own[i].at)
+                before += each.length;
+        }
+        remember(lent_, own[i].at - before, own[i].length);
+    }
 }
 
 std::shared_ptr<RI20::Message> RecordedMessage::message() const
 {
     if (kept_)
         return kept_;
+    std::string const& ownBytes = own();
+    std::string joined;
+    std::string const* whole = &ownBytes;
+    if (!shared_.empty()) {
+        std::size_t next = 0;
+        for (Shared const& each : shared_) {
+            std::size_t const ownPart = each.at - joined.size();
+            joined.append(ownBytes, next, ownPart);
+            next += ownPart;
+            joined.append(*each.from, each.offset, each.length);
+        }
+        joined.append(ownBytes, next, std::string::npos);
+        whole = &joined;
+    }
     std::shared_ptr<qv2core::IOObject> object;
     std::unique_ptr<qv2core::BaseSerialize> reader(qv2core::BaseSerialize::createSerializer(object, true));
     unsigned long used = 0;
-    bool const more = reader->fromBuffer(bytes_.data(), static_cast<unsigned long>(bytes_.size()), used);
+    bool const more = reader->fromBuffer(whole->data(), static_cast<unsigned long>(whole->size()), used);
     if (more || reader->hasFailed() || !object)
         return nullptr;
     return std::make_shared<RI20::Message>(std::move(object));

@@ -769,3 +769,105 @@ TEST_F(RecorderViewTest, AMessageWithAHostFunctionIsKeptAsItIsAndShowsTheSame)
     window->BoxQVM()->SelectedRowIndex(0);
     EXPECT_EQ(shownWhole(*window), before);
 }
+
+namespace {
+
+// Piece bytes of the length, every byte from `seed` on.
+std::string pieceOf(std::size_t length, unsigned seed)
+{
+    std::string bytes(length, '\0');
+    for (std::size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<char>((i * 131 + seed * 7 + (i >> 9)) & 0xFF);
+    return bytes;
+}
+
+std::shared_ptr<RI20::Value> textValue(std::string const& bytes)
+{
+    auto value = std::make_shared<RI20::Value>();
+    value->setText(bytes);
+    return value;
+}
+
+// The recorded message of a row: its texts at the keys, whole.
+std::vector<std::string> recordedTexts(winRecorder& window, int row, std::vector<char const*> const& keys)
+{
+    std::vector<std::string> texts;
+    std::shared_ptr<RI20::Message> const msg = window.MessageAt(row);
+    if (!msg)
+        return texts;
+    for (char const* key : keys) {
+        std::optional<std::string_view> const bytes = Commands::TextBytes(Commands::EntryAt(msg->value(), {key}));
+        texts.emplace_back(bytes ? std::string(*bytes) : std::string("(none)"));
+    }
+    return texts;
+}
+
+} // namespace
+
+// A transfer's request is kept in the sender's hands and refilled with the
+// next piece in place; the device's answer carries the piece back. Each row
+// reads back as it was recorded, whichever row shares whose bytes, and the
+// answer holds of its own only what differs.
+TEST_F(RecorderViewTest, ATransfersAnswerSharesItsRequestsPieceAndEveryRowReadsBackAsRecorded)
+{
+    ASSERT_TRUE(started);
+    auto window = recorder();
+    window->Show();
+    struct Case {
+        char const* kind;
+        std::string piece;
+        std::string answered;   // the answer's "data"
+        std::string echo;       // the answer's "result.echo", empty for none
+        bool shares;
+    };
+    std::string const piece = pieceOf(16384, 1);
+    std::string lastByteDiffers = piece;
+    lastByteDiffers.back() = static_cast<char>(lastByteDiffers.back() ^ 1);
+    std::vector<Case> const cases = {
+        {"a firmware piece carried back", piece, piece, "", true},
+        {"a piece of zeros", std::string(16384, '\0'), std::string(16384, '\0'), "", true},
+        {"a piece of an odd length", pieceOf(5001, 2), pieceOf(5001, 2), "", true},
+        {"an answer whose last byte differs", piece, lastByteDiffers, "", false},
+        {"the piece twice in the answer", pieceOf(4096, 4), pieceOf(4096, 4), pieceOf(4096, 4), true},
+        {"an answer with another piece", pieceOf(8192, 5), pieceOf(8192, 6), "", false},
+    };
+    auto request = message({{":cmd", text("OTAUpload")}, {":receiver.device", text("esp1")}});
+    for (Case const& each : cases) {
+        SCOPED_TRACE(each.kind);
+        request->Subscript(rvk::Variant(std::string(":data")), textValue(each.piece));
+        window->Add(request, true);
+        auto answer = message({{":cmd", text("OTAUpload")},
+                               {":sender.device", text("esp1")},
+                               {":data", textValue(each.answered)},
+                               {":result.fraction", std::make_shared<RI20::Value>(rvk::Variant(0.5))}});
+        if (!each.echo.empty())
+            answer->Subscript(rvk::Variant(std::string(":result.echo")), textValue(each.echo));
+        window->Add(answer, false);
+        answer.reset();
+        // The sender refills its request in place with the next piece.
+        std::string& data = Commands::TextIn(*request, "data");
+        std::fill(data.begin(), data.end(), 'x');
+
+        auto const recorded = std::dynamic_pointer_cast<RecordedMessage>(
+            ravik::QtHost::toPlugin(window->BoxQVM()->RowTagAt(0)).ObjectValue());
+        ASSERT_TRUE(recorded);
+        std::size_t const carried = each.answered.size() + each.echo.size();
+        if (each.shares) {
+            EXPECT_LT(recorded->ownBytes(), 1024u);
+        } else {
+            EXPECT_GT(recorded->ownBytes(), carried);
+        }
+
+        EXPECT_EQ(recordedTexts(*window, 0, {"data", "echo"}),
+                  (std::vector<std::string>{each.answered, "(none)"}));
+        if (!each.echo.empty()) {
+            EXPECT_EQ(Commands::TextBytes(Commands::EntryAt(window->MessageAt(0)->value(), {"result", "echo"})),
+                      std::optional<std::string_view>(each.echo));
+        }
+        EXPECT_EQ(recordedTexts(*window, 1, {"data", "cmd"}), (std::vector<std::string>{each.piece, "OTAUpload"}));
+        // The answer reads back whole after the request's row went first.
+        window->BoxQVM()->RemoveRowAt(1);
+        EXPECT_EQ(recordedTexts(*window, 0, {"data"}), std::vector<std::string>{each.answered});
+        window->BoxQVM()->RemoveAllRows();
+    }
+}
