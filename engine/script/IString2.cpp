@@ -271,7 +271,7 @@ IString2::IString2(unsigned start, unsigned length, IStringType type, TextPtr te
 IString2::IString2(IString2 const& other)
     : type(other.type), text(other.text), start(other.start), length(other.length), parts(other.parts),
       errors(other.errors), isRoot(other.isRoot), partitioned(other.partitioned), closed(other.closed),
-      depth(other.depth), inBlock(other.inBlock), simpleCall(other.simpleCall)
+      depth(other.depth), inBlock(other.inBlock), simpleCall(other.simpleCall), piecesPending(other.piecesPending)
 {
 }
 
@@ -488,6 +488,7 @@ void IString2::partition()
     case TSBRACKET:
     case TBRACE:
         partitionTRBRACKET();
+        piecesPending = type == TBRACE && isRoot && !hasErrors();
         break;
     case TWORD:
         partitionTWORD();
@@ -495,9 +496,38 @@ void IString2::partition()
     default:
         break;
     }
+    // Also in the frame of a root that became its block.
+    if (piecesPending)
+        return;
     for (auto& part : parts)
         part.partition();
 }
+
+void IString2::cutPendingPieces()
+{
+    piecesPending = false;
+    for (auto& part : parts)
+        part.partition();
+}
+
+IString2* IString2::cutPiece(std::size_t index)
+{
+    IString2& piece = parts[index];
+    // No error was recorded when the block was cut: what is recorded now
+    // came from reading the pieces before this one.
+    std::size_t const readErrors = errors ? errors->size() : 0;
+    piece.partition();
+    if ((errors ? errors->size() : 0) == readErrors) {
+        if (index + 1 == parts.size())
+            piecesPending = false;
+        return &piece;
+    }
+    errors->erase(errors->begin(), errors->begin() + static_cast<std::ptrdiff_t>(readErrors));
+    cutPendingPieces();
+    return nullptr;
+}
+
+void IString2::releasePiece(std::size_t index) { std::vector<IString2>().swap(parts[index].parts); }
 
 void IString2::partitionTNONE()
 {

@@ -91,8 +91,27 @@ public:
     {
         if (simpleCall)
             expandSimpleCall();
+        if (piecesPending)
+            cutPendingPieces();
         return parts;
     }
+    // Whether this block's pieces are still to be cut, one at a time as they
+    // are read: the root block of a script, when cutting it into its pieces
+    // found no error. Reading each piece just after it is cut and letting go
+    // of its nodes before the next keeps the nodes of one statement in use,
+    // not those of the whole script, which a long script's would outgrow the
+    // caches with.
+    bool cutsPiecesWhenRead() const { return piecesPending; }
+    // The pieces of a block, cut or not.
+    std::size_t pieceCount() const { return parts.size(); }
+    // Cuts piece `index` of such a block, pieces in order, for it to be read.
+    // Null when the cut finds errors: those are then the script's errors, as
+    // when the whole block is cut before any of it is read. The errors of the
+    // statements read before are dropped and the remaining pieces are cut for
+    // theirs; nothing more is to be read.
+    IString2* cutPiece(std::size_t index);
+    // Frees the nodes below a piece that has been read.
+    void releasePiece(std::size_t index);
     IStringType getType() const { return type; }
     IString2& setType(IStringType newType);
     int getKeyWord() const;
@@ -142,6 +161,7 @@ private:
     // record).
     bool markSimpleCall();
     void expandSimpleCall();
+    void cutPendingPieces();
     PNewValue interpretSimpleCall();
     bool hasErrors() const { return errors && !errors->empty(); }
     PNewValue errorValue() const;
@@ -167,6 +187,8 @@ private:
     // A piece of a block ("{...}"), and one marked as a plain call.
     bool inBlock = false;
     bool simpleCall = false;
+    // A block whose pieces are not cut yet (`cutsPiecesWhenRead`).
+    bool piecesPending = false;
 
     static int dhelper;
 };
