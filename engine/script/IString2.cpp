@@ -342,10 +342,15 @@ int IString2::getOpID() const
 {
     if (type != TOPERATOR)
         return -1;
-    std::string_view token = view();
-    for (int id = 0; id < ExecLanguage::OpNegate; ++id)
-        if (token == ExecLanguage::ops[id])
+    // Compared in place: the table's entries are fixed arrays, and a
+    // comparison with each as a C string would measure it first.
+    std::string_view const token = view();
+    for (int id = 0; id < ExecLanguage::OpNegate; ++id) {
+        char const* const op = ExecLanguage::ops[id];
+        if (token.size() < sizeof ExecLanguage::ops[id] && op[token.size()] == '\0' &&
+            std::memcmp(op, token.data(), token.size()) == 0)
             return id;
+    }
     return -1;
 }
 
