@@ -31,7 +31,18 @@ namespace {
 bool numeric(char c) { return c >= '0' && c <= '9'; }
 bool alphaNumStart(char c) { return (c >= '?' && c <= 'Z') || (c >= '_' && c <= 'z'); }
 bool alphaNum(char c) { return numeric(c) || alphaNumStart(c) || c == '.' || static_cast<signed char>(c) < 0; }
-bool isOperator(char c) { return c != '\0' && std::strchr("!%&*+-/<=>^|", c) != nullptr; }
+// A set of characters as a table by byte: every character of a script is
+// asked whether it is an operator.
+constexpr std::array<bool, 256> charSet(std::string_view members)
+{
+    std::array<bool, 256> set{};
+    for (char const c : members)
+        set[static_cast<unsigned char>(c)] = true;
+    return set;
+}
+constexpr auto OperatorChars = charSet("!%&*+-/<=>^|");
+constexpr auto TokenMarks = charSet("\"([{)]},;:.");
+bool isOperator(char c) { return OperatorChars[static_cast<unsigned char>(c)]; }
 bool hexLetter(char c) { return (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 // The token a string quote or an opening bracket starts; TNONE for any
@@ -55,7 +66,7 @@ bool onlyPassedOver(std::string const& text, std::size_t pos, std::size_t end)
         char const c = text[pos];
         if (c == '\0')
             continue;
-        if (isOperator(c) || alphaNumStart(c) || numeric(c) || std::strchr("\"([{)]},;:.", c) != nullptr)
+        if (isOperator(c) || alphaNumStart(c) || numeric(c) || TokenMarks[static_cast<unsigned char>(c)])
             return false;
     }
     return true;
