@@ -266,21 +266,21 @@ constexpr auto KeywordsByLength = [] {
 // ------------------------------------------------------------------ nodes
 
 IString2::IString2(std::string const& source, bool isRoot)
-    : type(TNONE), text(std::make_shared<std::string>(source)), start(0),
-      length(static_cast<unsigned>(source.size())), errors(std::make_shared<std::vector<std::string>>()),
-      isRoot(isRoot)
+    : type(TNONE), script(std::make_shared<Script>(Script{source, {}})), text(&script->text), start(0),
+      length(static_cast<unsigned>(source.size())), errors(&script->errors), isRoot(isRoot)
 {
 }
 
-IString2::IString2(unsigned start, unsigned length, IStringType type, TextPtr text, ErrorsPtr errors)
-    : type(type), text(std::move(text)), start(start), length(length), errors(std::move(errors))
+IString2::IString2(unsigned start, unsigned length, IStringType type, std::string* text,
+                   std::vector<std::string>* errors)
+    : type(type), text(text), start(start), length(length), errors(errors)
 {
     if (length == 0 && this->text)
         measure(this->text->size());
 }
 
 IString2::IString2(IString2 const& other)
-    : type(other.type), text(other.text), start(other.start), length(other.length), parts(other.parts),
+    : type(other.type), script(other.script), text(other.text), start(other.start), length(other.length), parts(other.parts),
       errors(other.errors), isRoot(other.isRoot), partitioned(other.partitioned), closed(other.closed),
       depth(other.depth), inBlock(other.inBlock), simpleCall(other.simpleCall), piecesPending(other.piecesPending)
 {
@@ -367,8 +367,11 @@ int IString2::getOpID() const
 
 void IString2::addError(std::string const& message, long long position, long long count)
 {
-    if (!errors)
-        errors = std::make_shared<std::vector<std::string>>();
+    if (!errors) {
+        if (!script)
+            script = std::make_shared<Script>();
+        errors = &script->errors;
+    }
     long long first = position < 0 ? start : position;
     long long last = count > 0 ? first + count - 1 : first + static_cast<long long>(length) - 1;
     errors->push_back(std::to_string(first) + "-" + std::to_string(last) + ":" + message);

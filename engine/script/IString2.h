@@ -61,8 +61,11 @@ public:
         KDelay = 34,
     };
 
-    using TextPtr = std::shared_ptr<std::string>;
-    using ErrorsPtr = std::shared_ptr<std::vector<std::string>>;
+    // What the nodes of one script share: its text and its compile errors.
+    struct Script {
+        std::string text;
+        std::vector<std::string> errors;
+    };
 
     // Nodes deeper than this are not cut further; the script then fails with
     // "Nesting too deep" instead of exhausting the stack of the recursive
@@ -73,7 +76,7 @@ public:
     IString2(std::string const& text, bool isRoot);
     // A child node sharing text and error list. With `length` 0 a token node
     // measures its own span from `start`.
-    IString2(unsigned start, unsigned length, IStringType type, TextPtr text, ErrorsPtr errors);
+    IString2(unsigned start, unsigned length, IStringType type, std::string* text, std::vector<std::string>* errors);
     // Copies every field but the cursor, which starts at 0.
     IString2(IString2 const& other);
     IString2& operator=(IString2 const& other) = default;
@@ -170,11 +173,16 @@ private:
     PNewValue interpretLiteral();
 
     IStringType type = TNONE;
-    TextPtr text;
+    // Held by the root and its copies. The nodes below point into it: they
+    // live in the root's tree and go with it, and plain pointers spare the
+    // count of a shared one, changed atomically, for every node made,
+    // moved and freed.
+    std::shared_ptr<Script> script;
+    std::string* text = nullptr;
     unsigned start = 0;
     unsigned length = 0;
     std::vector<IString2> parts;
-    ErrorsPtr errors;
+    std::vector<std::string>* errors = nullptr;
     bool isRoot = false;
     bool partitioned = false;
     // A bracket or string node whose closing character is missing runs to
