@@ -31,7 +31,18 @@ namespace {
 bool numeric(char c) { return c >= '0' && c <= '9'; }
 bool alphaNumStart(char c) { return (c >= '?' && c <= 'Z') || (c >= '_' && c <= 'z'); }
 bool alphaNum(char c) { return numeric(c) || alphaNumStart(c) || c == '.' || static_cast<signed char>(c) < 0; }
-bool isOperator(char c) { return c != '\0' && std::strchr("!%&*+-/<=>^|", c) != nullptr; }
+// A set of characters as a table by byte: every character of a script is
+// asked whether it is an operator.
+constexpr std::array<bool, 256> charSet(std::string_view members)
+{
+    std::array<bool, 256> set{};
+    for (char const c : members)
+        set[static_cast<unsigned char>(c)] = true;
+    return set;
+}
+constexpr auto OperatorChars = charSet("!%&*+-/<=>^|");
+constexpr auto TokenMarks = charSet("\"([{)]},;:.");
+bool isOperator(char c) { return OperatorChars[static_cast<unsigned char>(c)]; }
 bool hexLetter(char c) { return (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 // The token a string quote or an opening bracket starts; TNONE for any
@@ -55,7 +66,7 @@ bool onlyPassedOver(std::string const& text, std::size_t pos, std::size_t end)
         char const c = text[pos];
         if (c == '\0')
             continue;
-        if (isOperator(c) || alphaNumStart(c) || numeric(c) || std::strchr("\"([{)]},;:.", c) != nullptr)
+        if (isOperator(c) || alphaNumStart(c) || numeric(c) || TokenMarks[static_cast<unsigned char>(c)])
             return false;
     }
     return true;
@@ -255,23 +266,23 @@ constexpr auto KeywordsByLength = [] {
 // ------------------------------------------------------------------ nodes
 
 IString2::IString2(std::string const& source, bool isRoot)
-    : type(TNONE), text(std::make_shared<std::string>(source)), start(0),
-      length(static_cast<unsigned>(source.size())), errors(std::make_shared<std::vector<std::string>>()),
-      isRoot(isRoot)
+    : type(TNONE), script(std::make_shared<Script>(Script{source, {}})), text(&script->text), start(0),
+      length(static_cast<unsigned>(source.size())), errors(&script->errors), isRoot(isRoot)
 {
 }
 
-IString2::IString2(unsigned start, unsigned length, IStringType type, TextPtr text, ErrorsPtr errors)
-    : type(type), text(std::move(text)), start(start), length(length), errors(std::move(errors))
+IString2::IString2(unsigned start, unsigned length, IStringType type, std::string* text,
+                   std::vector<std::string>* errors)
+    : type(type), text(text), start(start), length(length), errors(errors)
 {
     if (length == 0 && this->text)
         measure(this->text->size());
 }
 
 IString2::IString2(IString2 const& other)
-    : type(other.type), text(other.text), start(other.start), length(other.length), parts(other.parts),
+    : type(other.type), script(other.script), text(other.text), start(other.start), length(other.length), parts(other.parts),
       errors(other.errors), isRoot(other.isRoot), partitioned(other.partitioned), closed(other.closed),
-      depth(other.depth), inBlock(other.inBlock), simpleCall(other.simpleCall)
+      depth(other.depth), inBlock(other.inBlock), simpleCall(other.simpleCall), piecesPending(other.piecesPending)
 {
 }
 
@@ -342,17 +353,25 @@ int IString2::getOpID() const
 {
     if (type != TOPERATOR)
         return -1;
-    std::string_view token = view();
-    for (int id = 0; id < ExecLanguage::OpNegate; ++id)
-        if (token == ExecLanguage::ops[id])
+    // Compared in place: the table's entries are fixed arrays, and a
+    // comparison with each as a C string would measure it first.
+    std::string_view const token = view();
+    for (int id = 0; id < ExecLanguage::OpNegate; ++id) {
+        char const* const op = ExecLanguage::ops[id];
+        if (token.size() < sizeof ExecLanguage::ops[id] && op[token.size()] == '\0' &&
+            std::memcmp(op, token.data(), token.size()) == 0)
             return id;
+    }
     return -1;
 }
 
 void IString2::addError(std::string const& message, long long position, long long count)
 {
-    if (!errors)
-        errors = std::make_shared<std::vector<std::string>>();
+    if (!errors) {
+        if (!script)
+            script = std::make_shared<Script>();
+        errors = &script->errors;
+    }
     long long first = position < 0 ? start : position;
     long long last = count > 0 ? first + count - 1 : first + static_cast<long long>(length) - 1;
     errors->push_back(std::to_string(first) + "-" + std::to_string(last) + ":" + message);
@@ -488,6 +507,7 @@ void IString2::partition()
     case TSBRACKET:
     case TBRACE:
         partitionTRBRACKET();
+        piecesPending = type == TBRACE && isRoot && !hasErrors();
         break;
     case TWORD:
         partitionTWORD();
@@ -495,9 +515,38 @@ void IString2::partition()
     default:
         break;
     }
+    // Also in the frame of a root that became its block.
+    if (piecesPending)
+        return;
     for (auto& part : parts)
         part.partition();
 }
+
+void IString2::cutPendingPieces()
+{
+    piecesPending = false;
+    for (auto& part : parts)
+        part.partition();
+}
+
+IString2* IString2::cutPiece(std::size_t index)
+{
+    IString2& piece = parts[index];
+    // No error was recorded when the block was cut: what is recorded now
+    // came from reading the pieces before this one.
+    std::size_t const readErrors = errors ? errors->size() : 0;
+    piece.partition();
+    if ((errors ? errors->size() : 0) == readErrors) {
+        if (index + 1 == parts.size())
+            piecesPending = false;
+        return &piece;
+    }
+    errors->erase(errors->begin(), errors->begin() + static_cast<std::ptrdiff_t>(readErrors));
+    cutPendingPieces();
+    return nullptr;
+}
+
+void IString2::releasePiece(std::size_t index) { std::vector<IString2>().swap(parts[index].parts); }
 
 void IString2::partitionTNONE()
 {

@@ -61,8 +61,11 @@ public:
         KDelay = 34,
     };
 
-    using TextPtr = std::shared_ptr<std::string>;
-    using ErrorsPtr = std::shared_ptr<std::vector<std::string>>;
+    // What the nodes of one script share: its text and its compile errors.
+    struct Script {
+        std::string text;
+        std::vector<std::string> errors;
+    };
 
     // Nodes deeper than this are not cut further; the script then fails with
     // "Nesting too deep" instead of exhausting the stack of the recursive
@@ -73,7 +76,7 @@ public:
     IString2(std::string const& text, bool isRoot);
     // A child node sharing text and error list. With `length` 0 a token node
     // measures its own span from `start`.
-    IString2(unsigned start, unsigned length, IStringType type, TextPtr text, ErrorsPtr errors);
+    IString2(unsigned start, unsigned length, IStringType type, std::string* text, std::vector<std::string>* errors);
     // Copies every field but the cursor, which starts at 0.
     IString2(IString2 const& other);
     IString2& operator=(IString2 const& other) = default;
@@ -91,8 +94,27 @@ public:
     {
         if (simpleCall)
             expandSimpleCall();
+        if (piecesPending)
+            cutPendingPieces();
         return parts;
     }
+    // Whether this block's pieces are still to be cut, one at a time as they
+    // are read: the root block of a script, when cutting it into its pieces
+    // found no error. Reading each piece just after it is cut and letting go
+    // of its nodes before the next keeps the nodes of one statement in use,
+    // not those of the whole script, which a long script's would outgrow the
+    // caches with.
+    bool cutsPiecesWhenRead() const { return piecesPending; }
+    // The pieces of a block, cut or not.
+    std::size_t pieceCount() const { return parts.size(); }
+    // Cuts piece `index` of such a block, pieces in order, for it to be read.
+    // Null when the cut finds errors: those are then the script's errors, as
+    // when the whole block is cut before any of it is read. The errors of the
+    // statements read before are dropped and the remaining pieces are cut for
+    // theirs; nothing more is to be read.
+    IString2* cutPiece(std::size_t index);
+    // Frees the nodes below a piece that has been read.
+    void releasePiece(std::size_t index);
     IStringType getType() const { return type; }
     IString2& setType(IStringType newType);
     int getKeyWord() const;
@@ -142,6 +164,7 @@ private:
     // record).
     bool markSimpleCall();
     void expandSimpleCall();
+    void cutPendingPieces();
     PNewValue interpretSimpleCall();
     bool hasErrors() const { return errors && !errors->empty(); }
     PNewValue errorValue() const;
@@ -150,11 +173,16 @@ private:
     PNewValue interpretLiteral();
 
     IStringType type = TNONE;
-    TextPtr text;
+    // Held by the root and its copies. The nodes below point into it: they
+    // live in the root's tree and go with it, and plain pointers spare the
+    // count of a shared one, changed atomically, for every node made,
+    // moved and freed.
+    std::shared_ptr<Script> script;
+    std::string* text = nullptr;
     unsigned start = 0;
     unsigned length = 0;
     std::vector<IString2> parts;
-    ErrorsPtr errors;
+    std::vector<std::string>* errors = nullptr;
     bool isRoot = false;
     bool partitioned = false;
     // A bracket or string node whose closing character is missing runs to
@@ -167,6 +195,8 @@ private:
     // A piece of a block ("{...}"), and one marked as a plain call.
     bool inBlock = false;
     bool simpleCall = false;
+    // A block whose pieces are not cut yet (`cutsPiecesWhenRead`).
+    bool piecesPending = false;
 
     static int dhelper;
 };

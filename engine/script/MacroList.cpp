@@ -48,6 +48,19 @@ void MacroList::destroy()
 void MacroList::fromIString2(IString2& node)
 {
     forgetKeptPrograms();
+    if (node.cutsPiecesWhenRead()) {
+        std::size_t const count = node.pieceCount();
+        for (std::size_t i = 0; i < count; ++i) {
+            IString2* piece = node.cutPiece(i);
+            if (!piece)
+                return;
+            PNewValue statement = piece->interpret(nullptr);
+            if (statement.Type() != V_ERROR)
+                statements.push_back(statement.invalidate());
+            node.releasePiece(i);
+        }
+        return;
+    }
     for (auto& part : node.Parts()) {
         PNewValue statement = part.interpret(nullptr);
         if (statement.Type() != V_ERROR)

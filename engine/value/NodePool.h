@@ -27,8 +27,11 @@ inline constexpr std::size_t Granule = 16;
 inline constexpr std::size_t Largest = 128;
 inline constexpr std::size_t ClassCount = Largest / Granule;
 // What one thread keeps of one class: the nodes of a value of some megabytes
-// read and freed in turn.
-inline constexpr std::size_t CacheBytes = std::size_t(4) << 20;
+// read and freed in turn, and those of the element tree of a script of some
+// ten thousand statements (about 30 list elements and 7 elements of 96 bytes
+// each), compiled and freed in turn: beyond the cache every node is a call
+// of the heap both ways.
+inline constexpr std::size_t CacheBytes = std::size_t(16) << 20;
 // Blocks a thread keeps of a class beyond those it took from the heap
 // itself (the room of a cache's first array).
 inline constexpr std::size_t FirstCacheSize = 256;

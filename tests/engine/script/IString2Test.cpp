@@ -149,6 +149,29 @@ TEST(IString2, CompileErrorLinesWithPositions)
         EXPECT_EQ(compileErrors(c.text), c.errors) << c.text;
 }
 
+TEST(IString2, ABlocksCuttingErrorsStandAloneWhereverTheyLie)
+{
+    // A script's block is cut and read statement by statement. Errors of
+    // cutting anywhere in it stand alone, in the order cutting finds them:
+    // the errors of statements read before the one that does not cut are
+    // not reported. Only a block that cuts whole reports its reading errors.
+    struct Case {
+        char const* text;
+        char const* errors;
+    };
+    Case const cases[] = {
+        {"{a = 1 2; b = 3 4; c = ]}", "23-23:Unopened ]"},
+        {"{a = 1 2; b[]; c = 1..2; d = 2 3}", "21-22:Decimal . not allowed here\n21-21:. not allowed here"},
+        {"{a = 1 2; b = (1; c = ]}", "14-14:No closing )\n16-16:Wrong ';' seperator, did you mean ',' or '.'?\n"
+                                     "22-22:Unopened ]"},
+        {"{x = 1 2; y = {p = 1 2; q = )}; z = 2 3}", "30-30:; not allowed here\n28-28:Unopened )"},
+        {"{a = 1 2; b = (}", "14-14:No closing )"},
+        {"{a = 1 2; b = x 1; c = 2}", "5-5:missing Operator or ';'\n14-14:missing Operator or ';'"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(compileErrors(c.text), c.errors) << c.text;
+}
+
 TEST(IString2, AcceptedTexts)
 {
     for (char const* text : {"a == -1", "a != b", "x = 3 * -5", "x = a * -b", "f(x) + 1", "a.b(c)[0].d",
