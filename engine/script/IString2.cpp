@@ -688,11 +688,12 @@ void IString2::becomeToken(IString2&& token)
 }
 
 // A minus that stands where an operand is due and directly precedes a number
-// becomes the number's sign.
+// becomes the number's sign. The parts are closed up in place: every part
+// kept moves to the next free slot, which never lies past it, so a list of
+// its own is not made for each formula.
 void IString2::foldSigns()
 {
-    std::vector<IString2> folded;
-    folded.reserve(parts.size());
+    std::size_t kept = 0;
     bool operandDue = true; // at the start or after an operator
     for (std::size_t i = 0; i < parts.size(); ++i) {
         bool const isOperatorPart = parts[i].type == TOPERATOR;
@@ -700,7 +701,9 @@ void IString2::foldSigns()
                           isNumberType(parts[i + 1].type);
         operandDue = isOperatorPart;
         if (!sign) {
-            folded.push_back(std::move(parts[i]));
+            if (kept != i)
+                parts[kept] = std::move(parts[i]);
+            ++kept;
             continue;
         }
         IString2& number = parts[i + 1];
@@ -713,7 +716,7 @@ void IString2::foldSigns()
         number.start -= 1;
         number.length += 1;
     }
-    parts = std::move(folded);
+    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(kept), parts.end());
 }
 
 void IString2::partitionTRBRACKET()

@@ -63,6 +63,10 @@ TEST(IString2, TokensAndSignFolding)
         {"x = -5", "FORMULA(WORD(NAME:x) OPERATOR:= INT:-5)"},
         {"x = 3 - 5", "FORMULA(WORD(NAME:x) OPERATOR:= INT:3 OPERATOR:- INT:5)"},
         {"a = -1 + -2", "FORMULA(WORD(NAME:a) OPERATOR:= INT:-1 OPERATOR:+ INT:-2)"},
+        // Parts after a folded sign, their own parts with them, close up.
+        {"a = -1 + f(x, -2) - -3.5 * [b]",
+         "FORMULA(WORD(NAME:a) OPERATOR:= INT:-1 OPERATOR:+ WORD(NAME:f) RBRACKET(WORD(NAME:x) INT:-2) OPERATOR:- "
+         "FLOAT:-3.5 OPERATOR:* SBRACKET(WORD(NAME:b)))"},
         {"-5", "INT:-5"},
         {"-0x1F", "HEX:-0x1F"},
         {"x = -1.5", "FORMULA(WORD(NAME:x) OPERATOR:= FLOAT:-1.5)"},
