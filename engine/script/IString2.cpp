@@ -573,9 +573,11 @@ void IString2::partitionTNONE()
         IString2 token = child(static_cast<unsigned>(pos), 0, tokenType, end);
         pos = std::size_t(token.start) + std::max(token.length, 1u);
         if (!onlyPassedOver(t, pos, end)) {
-            // More follows: room for it at once (a call is a name and its
-            // brackets).
-            parts.reserve(4);
+            // More follows: room for it at once. Eight tokens hold a call
+            // (a name and its brackets) and most statements' formulas
+            // without growing the list, and a list of eight parts is still
+            // a small block of the heap's quickest sizes.
+            parts.reserve(8);
             parts.push_back(std::move(token));
             return false;
         }
