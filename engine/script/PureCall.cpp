@@ -556,6 +556,12 @@ struct PureCallee {
     std::shared_ptr<void const> held;
     PureFunction const* function = nullptr;
     std::vector<Register*> globals;
+    // What a call and a return read of the function, kept here so that each
+    // is one load from the callee.
+    PureStep const* steps = nullptr;
+    std::uint32_t frameSize = 0;
+    std::uint32_t onlyParameter = PureFunction::NoParameter;
+    std::uint16_t entryCount = 0;
 };
 
 // A caller's frame while its callee runs.
@@ -663,10 +669,8 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
     run.calleeCount = 0;
     run.globalsFound = false;
     // The callers' frames while their callees run: the first frameCount of
-    // run.frames, which has room for frameRoom.
+    // run.frames.
     std::size_t frameCount = 0;
-    std::size_t frameRoom = run.frames.size();
-    PureFrame* frames = run.frames.data();
     struct Clear {
         PureRun& run;
         ~Clear()
@@ -701,6 +705,10 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
         }
         callee.program = program;
         callee.function = unit->pure.get();
+        callee.steps = callee.function->steps.data();
+        callee.frameSize = callee.function->frameSize;
+        callee.onlyParameter = callee.function->onlyParameter;
+        callee.entryCount = callee.function->entryCount;
         callee.globals.clear();
         if (!callee.function->globals.empty() && !run.globalsFound) {
             run.globalsFound = true;
@@ -735,6 +743,11 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
     // (The k-th frame is open while frameCount is k - 1.)
     std::size_t const deepest = static_cast<std::size_t>(std::max<std::int64_t>(
         static_cast<std::int64_t>(limits::MaxCallDepth) - x->depth_ - 1, 0));
+    // Room for every frame the depth bound lets the run open, made once, so
+    // that a call needs no test of its room.
+    if (run.frames.size() < deepest)
+        run.frames.resize(deepest);
+    PureFrame* const frames = run.frames.data();
     auto stopped = [&]() { return spent > allowance || x->kill_.load(std::memory_order_relaxed); };
     auto stopping = [&]() { return spent > allowance ? PureOutcome::OutOfBudget : PureOutcome::Killed; };
 
@@ -760,10 +773,9 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
                                      &&callGlobalArith};
     static_assert(std::size(stepCode) == static_cast<std::size_t>(PureStep::Kind::CallGlobalArith) + 1);
     Register const* called = nullptr; // the function a call calls
-    // The call being entered: its callee, that callee's form, the base of
-    // its frame and the frame, set by enterable.
+    // The call being entered: its callee, the base of its frame and the
+    // frame, set by QV_ENTER_PURE_CALL.
     PureCallee const* next = nullptr;
-    PureFunction const* entered = nullptr;
     std::uint32_t nextBase = 0;
     Register* frame = nullptr;
     // Finds the callee of a call of the function in `slot` and makes room
@@ -791,9 +803,8 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
             return PureOutcome::Refused;                                                                               \
         if (stopped())                                                                                                 \
             return stopping();                                                                                         \
-        entered = next->function;                                                                                      \
-        nextBase = base + callee->function->frameSize;                                                                 \
-        std::size_t const needed = static_cast<std::size_t>(nextBase) + entered->frameSize;                            \
+        nextBase = base + callee->frameSize;                                                                           \
+        std::size_t const needed = static_cast<std::size_t>(nextBase) + next->frameSize;                               \
         if (slotCount < needed) {                                                                                      \
             run.slots.resize(needed * 2);                                                                              \
             slotCount = run.slots.size();                                                                              \
@@ -801,11 +812,6 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
             F = slots + base;                                                                                          \
         }                                                                                                              \
         frame = slots + nextBase;                                                                                      \
-        if (frameCount == frameRoom) {                                                                                 \
-            run.frames.resize(frameCount * 2 + 16);                                                                    \
-            frameRoom = run.frames.size();                                                                             \
-            frames = run.frames.data();                                                                                \
-        }                                                                                                              \
     } while (false)
     PureStep const* step = s;
     bool jump = false;
@@ -919,15 +925,15 @@ call:
     called = &F[step->to];
 callIt:
     QV_ENTER_PURE_CALL(*called);
-    if (entered->onlyParameter != PureFunction::NoParameter && step->a == 1) {
+    if (next->onlyParameter != PureFunction::NoParameter && step->a == 1) {
         // One parameter and one argument, as in most calls.
         Register const& argument = follow(F[step->to + 1]);
         if (!pureValue(argument))
             return PureOutcome::Refused;
-        Register& parameter = frame[entered->onlyParameter];
+        Register& parameter = frame[next->onlyParameter];
         parameter.data = argument.data;
         parameter.tag = static_cast<std::uint8_t>(argument.tag & ~TagGoneBits);
-    } else if (!bindParameters(frame, *entered, F + step->to + 1, step->a)) {
+    } else if (!bindParameters(frame, *next->function, F + step->to + 1, step->a)) {
         return PureOutcome::Refused;
     }
     goto enter;
@@ -937,10 +943,10 @@ callGlobalArith: {
         return PureOutcome::Refused;
     QV_ENTER_PURE_CALL(follow(*found));
     Register const& from = F[step->a];
-    if (entered->onlyParameter != PureFunction::NoParameter) {
+    if (next->onlyParameter != PureFunction::NoParameter) {
         // The argument made in the parameter's slot at once; the frame's
         // parameters hold numbers of their own (bound without the gone bits).
-        Register& parameter = frame[entered->onlyParameter];
+        Register& parameter = frame[next->onlyParameter];
         if (from.kind() == K_INT && step->constant.kind() == K_INT && step->op == bytecode::byteOf(Op::SUB)) {
             parameter.data.u = from.data.u - step->constant.data.u;
             parameter.tag = from.tag;
@@ -952,7 +958,7 @@ callGlobalArith: {
     } else {
         Register& argument = F[step->to + 1];
         argument = from;
-        if (!pureArith(step->op, argument, step->constant) || !bindParameters(frame, *entered, &argument, 1))
+        if (!pureArith(step->op, argument, step->constant) || !bindParameters(frame, *next->function, &argument, 1))
             return PureOutcome::Refused;
     }
     goto enter;
@@ -960,11 +966,11 @@ callGlobalArith: {
 enter:
     frames[frameCount++] = {callee, s + 1, base, step->to};
     callee = next;
-    steps = entered->steps.data();
+    steps = next->steps;
     s = steps;
     base = nextBase;
     F = frame;
-    spent += entered->entryCount;
+    spent += next->entryCount;
     QV_NEXT_PURE_STEP();
 arithReturn:
     if (!pureArith(step->op, F[step->to], F[step->a]))
@@ -990,7 +996,7 @@ returned: {
     }
     PureFrame const& caller = frames[--frameCount];
     callee = caller.callee;
-    steps = callee->function->steps.data();
+    steps = callee->steps;
     s = caller.resume;
     base = caller.base;
     F = slots + base;
