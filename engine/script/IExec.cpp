@@ -282,8 +282,12 @@ bool IExec::renew()
 {
     // A program that never ran (the copy of a handler that a message takes
     // onto the wire, above all) holds only what it is given before a run:
-    // its code, its marks, its macro link, and what a caller put in.
-    if (!claimed_) {
+    // its code, its marks, its macro link, and what a caller put in. A
+    // sibling is never claimed, yet it ran: it is reset as a run's thread,
+    // or the program made on it would still count as a sibling and, at its
+    // end, enter its own pool of spares, which deletes it while its value
+    // still holds it.
+    if (!claimed_ && !sibling_) {
         clearWhatIsGiven();
         return true;
     }

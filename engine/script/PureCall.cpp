@@ -55,6 +55,45 @@ struct Decoded {
     std::uint32_t index = 0;
 };
 
+// Whether a step may go on elsewhere than to the step after it.
+bool jumpsFrom(PureStep const& step)
+{
+    using Kind = PureStep::Kind;
+    return step.kind == Kind::CompareJump || step.kind == Kind::JumpIf || step.kind == Kind::Jump ||
+           step.kind == Kind::CompareJumpConstant || step.kind == Kind::CompareJumpCopyConstant;
+}
+
+// Replaces each pair of steps that `join` makes one of, where no jump lands
+// on the second, by that one step, which counts the instructions of both.
+template <typename Join>
+void joinPairs(std::vector<PureStep>& steps, Join join)
+{
+    std::vector<bool> landed(steps.size(), false);
+    for (PureStep const& step : steps)
+        if (jumpsFrom(step))
+            landed[step.target] = true;
+    std::vector<PureStep> joined;
+    std::vector<std::uint32_t> indexOf(steps.size(), 0);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        indexOf[i] = static_cast<std::uint32_t>(joined.size());
+        if (i + 1 < steps.size() && !landed[i + 1]) {
+            if (std::optional<PureStep> one = join(steps[i], steps[i + 1])) {
+                one->count = static_cast<std::uint16_t>(
+                    std::min<std::uint32_t>(std::uint32_t{steps[i].count} + steps[i + 1].count, 0xFFFF));
+                joined.push_back(*one);
+                indexOf[i + 1] = indexOf[i];
+                ++i;
+                continue;
+            }
+        }
+        joined.push_back(steps[i]);
+    }
+    for (PureStep& step : joined)
+        if (jumpsFrom(step))
+            step.target = indexOf[step.target];
+    steps = std::move(joined);
+}
+
 // Joins a step with the steps that push its operands just before it, where no
 // jump lands between them: a constant right operand, then a parameter's copy
 // as the left one (a copy returned is returned from its parameter's slot).
@@ -63,37 +102,7 @@ struct Decoded {
 void joinOperands(std::vector<PureStep>& steps)
 {
     using Kind = PureStep::Kind;
-    auto jumps = [](PureStep const& step) {
-        return step.kind == Kind::CompareJump || step.kind == Kind::JumpIf || step.kind == Kind::Jump ||
-               step.kind == Kind::CompareJumpConstant || step.kind == Kind::CompareJumpCopyConstant;
-    };
-    auto joinPairs = [&steps, &jumps](auto join) {
-        std::vector<bool> landed(steps.size(), false);
-        for (PureStep const& step : steps)
-            if (jumps(step))
-                landed[step.target] = true;
-        std::vector<PureStep> joined;
-        std::vector<std::uint32_t> indexOf(steps.size(), 0);
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            indexOf[i] = static_cast<std::uint32_t>(joined.size());
-            if (i + 1 < steps.size() && !landed[i + 1]) {
-                if (std::optional<PureStep> one = join(steps[i], steps[i + 1])) {
-                    one->count = static_cast<std::uint16_t>(
-                        std::min<std::uint32_t>(std::uint32_t{steps[i].count} + steps[i + 1].count, 0xFFFF));
-                    joined.push_back(*one);
-                    indexOf[i + 1] = indexOf[i];
-                    ++i;
-                    continue;
-                }
-            }
-            joined.push_back(steps[i]);
-        }
-        for (PureStep& step : joined)
-            if (jumps(step))
-                step.target = indexOf[step.target];
-        steps = std::move(joined);
-    };
-    joinPairs([](PureStep const& push, PureStep const& use) -> std::optional<PureStep> {
+    joinPairs(steps, [](PureStep const& push, PureStep const& use) -> std::optional<PureStep> {
         if (push.kind != Kind::Constant || use.a != push.to || use.to + 1 != push.to)
             return std::nullopt;
         if (use.kind != Kind::Arith && use.kind != Kind::CompareJump)
@@ -103,7 +112,7 @@ void joinOperands(std::vector<PureStep>& steps)
         one.constant = push.constant;
         return one;
     });
-    joinPairs([](PureStep const& copy, PureStep const& use) -> std::optional<PureStep> {
+    joinPairs(steps, [](PureStep const& copy, PureStep const& use) -> std::optional<PureStep> {
         if (copy.kind != Kind::Copy || use.to != copy.to)
             return std::nullopt;
         PureStep one = use;
@@ -117,7 +126,7 @@ void joinOperands(std::vector<PureStep>& steps)
         return one;
     });
     // An operator whose value is returned at once (`return(a + b)`).
-    joinPairs([](PureStep const& arith, PureStep const& use) -> std::optional<PureStep> {
+    joinPairs(steps, [](PureStep const& arith, PureStep const& use) -> std::optional<PureStep> {
         if (arith.kind != Kind::Arith || use.kind != Kind::Return || use.to != arith.to)
             return std::nullopt;
         PureStep one = arith;
@@ -133,10 +142,7 @@ void joinOperands(std::vector<PureStep>& steps)
 void callGlobalsDirectly(std::vector<PureStep>& steps)
 {
     using Kind = PureStep::Kind;
-    auto jumps = [](PureStep const& step) {
-        return step.kind == Kind::CompareJump || step.kind == Kind::JumpIf || step.kind == Kind::Jump ||
-               step.kind == Kind::CompareJumpConstant || step.kind == Kind::CompareJumpCopyConstant;
-    };
+    auto const jumps = jumpsFrom;
     std::vector<bool> landed(steps.size(), false);
     for (PureStep const& step : steps)
         if (jumps(step))
@@ -173,6 +179,24 @@ void callGlobalsDirectly(std::vector<PureStep>& steps)
         if (jumps(step))
             step.target = indexOf[step.target];
     steps = std::move(kept);
+}
+
+// A CallGlobal of one argument made by an ArithCopyConstant just before it
+// (`f(n - 1)`) becomes one CallGlobalArith, which computes the argument
+// straight into the callee's parameter.
+void joinArgumentsOfCalls(std::vector<PureStep>& steps)
+{
+    using Kind = PureStep::Kind;
+    joinPairs(steps, [](PureStep const& arith, PureStep const& call) -> std::optional<PureStep> {
+        if (arith.kind != Kind::ArithCopyConstant || call.kind != Kind::CallGlobal || call.a != 1 ||
+            arith.to != call.to + 1)
+            return std::nullopt;
+        PureStep one = arith;
+        one.kind = Kind::CallGlobalArith;
+        one.to = call.to;
+        one.target = call.target;
+        return one;
+    });
 }
 
 // PureStep::jumpOrders of a step.
@@ -277,6 +301,7 @@ public:
             return nullptr;
         joinOperands(function->steps);
         callGlobalsDirectly(function->steps);
+        joinArgumentsOfCalls(function->steps);
         for (PureStep& step : function->steps)
             step.jumpOrders = jumpOrders(step);
         function->globals = std::move(globalNames_);
@@ -531,6 +556,12 @@ struct PureCallee {
     std::shared_ptr<void const> held;
     PureFunction const* function = nullptr;
     std::vector<Register*> globals;
+    // What a call and a return read of the function, kept here so that each
+    // is one load from the callee.
+    PureStep const* steps = nullptr;
+    std::uint32_t frameSize = 0;
+    std::uint32_t onlyParameter = PureFunction::NoParameter;
+    std::uint16_t entryCount = 0;
 };
 
 // A caller's frame while its callee runs.
@@ -638,10 +669,8 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
     run.calleeCount = 0;
     run.globalsFound = false;
     // The callers' frames while their callees run: the first frameCount of
-    // run.frames, which has room for frameRoom.
+    // run.frames.
     std::size_t frameCount = 0;
-    std::size_t frameRoom = run.frames.size();
-    PureFrame* frames = run.frames.data();
     struct Clear {
         PureRun& run;
         ~Clear()
@@ -676,6 +705,10 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
         }
         callee.program = program;
         callee.function = unit->pure.get();
+        callee.steps = callee.function->steps.data();
+        callee.frameSize = callee.function->frameSize;
+        callee.onlyParameter = callee.function->onlyParameter;
+        callee.entryCount = callee.function->entryCount;
         callee.globals.clear();
         if (!callee.function->globals.empty() && !run.globalsFound) {
             run.globalsFound = true;
@@ -710,6 +743,11 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
     // (The k-th frame is open while frameCount is k - 1.)
     std::size_t const deepest = static_cast<std::size_t>(std::max<std::int64_t>(
         static_cast<std::int64_t>(limits::MaxCallDepth) - x->depth_ - 1, 0));
+    // Room for every frame the depth bound lets the run open, made once, so
+    // that a call needs no test of its room.
+    if (run.frames.size() < deepest)
+        run.frames.resize(deepest);
+    PureFrame* const frames = run.frames.data();
     auto stopped = [&]() { return spent > allowance || x->kill_.load(std::memory_order_relaxed); };
     auto stopping = [&]() { return spent > allowance ? PureOutcome::OutOfBudget : PureOutcome::Killed; };
 
@@ -731,9 +769,50 @@ Machine::PureOutcome Machine::callPure(IExec* x, IExec* program, Register const*
                                      &&compareJumpConstant,
                                      &&compareJumpCopyConstant,
                                      &&callGlobal,
-                                     &&arithReturn};
-    static_assert(std::size(stepCode) == static_cast<std::size_t>(PureStep::Kind::ArithReturn) + 1);
+                                     &&arithReturn,
+                                     &&callGlobalArith};
+    static_assert(std::size(stepCode) == static_cast<std::size_t>(PureStep::Kind::CallGlobalArith) + 1);
     Register const* called = nullptr; // the function a call calls
+    // The call being entered: its callee, the base of its frame and the
+    // frame, set by QV_ENTER_PURE_CALL.
+    PureCallee const* next = nullptr;
+    std::uint32_t nextBase = 0;
+    Register* frame = nullptr;
+    // Finds the callee of a call of the function in `slot` and makes room
+    // for its frame, or ends the run: a function that is no pure callee and
+    // the depth bound refuse the call; the end of the budget and a kill stop
+    // the run.
+#define QV_ENTER_PURE_CALL(slot)                                                                                       \
+    do {                                                                                                               \
+        Register const& function = (slot);                                                                             \
+        if (function.kind() != K_EXEC)                                                                                 \
+            return PureOutcome::Refused;                                                                               \
+        if (function.data.exec == callee->program) {                                                                   \
+            next = callee;                                                                                             \
+        } else {                                                                                                       \
+            next = nullptr;                                                                                            \
+            for (std::size_t i = 0; i < run.calleeCount && !next; ++i)                                                 \
+                if (run.callees[i].program == function.data.exec)                                                      \
+                    next = &run.callees[i];                                                                            \
+            if (!next && function.data.exec->getvtype() == V_BINEXEC)                                                  \
+                next = bindPureCallee(static_cast<IExec*>(function.data.exec));                                        \
+            if (!next)                                                                                                 \
+                return PureOutcome::Refused;                                                                           \
+        }                                                                                                              \
+        if (frameCount >= deepest)                                                                                     \
+            return PureOutcome::Refused;                                                                               \
+        if (stopped())                                                                                                 \
+            return stopping();                                                                                         \
+        nextBase = base + callee->frameSize;                                                                           \
+        std::size_t const needed = static_cast<std::size_t>(nextBase) + next->frameSize;                               \
+        if (slotCount < needed) {                                                                                      \
+            run.slots.resize(needed * 2);                                                                              \
+            slotCount = run.slots.size();                                                                              \
+            slots = run.slots.data();                                                                                  \
+            F = slots + base;                                                                                          \
+        }                                                                                                              \
+        frame = slots + nextBase;                                                                                      \
+    } while (false)
     PureStep const* step = s;
     bool jump = false;
     Register value;
@@ -844,61 +923,55 @@ callGlobal: {
 }
 call:
     called = &F[step->to];
-callIt: {
-    Register const& slot = *called;
-    if (slot.kind() != K_EXEC)
-        return PureOutcome::Refused;
-    PureCallee const* next = nullptr;
-    if (slot.data.exec == callee->program) {
-        next = callee;
-    } else {
-        for (std::size_t i = 0; i < run.calleeCount && !next; ++i)
-            if (run.callees[i].program == slot.data.exec)
-                next = &run.callees[i];
-        if (!next && slot.data.exec->getvtype() == V_BINEXEC)
-            next = bindPureCallee(static_cast<IExec*>(slot.data.exec));
-        if (!next)
-            return PureOutcome::Refused;
-    }
-    if (frameCount >= deepest)
-        return PureOutcome::Refused;
-    if (stopped())
-        return stopping();
-    PureFunction const& entered = *next->function;
-    std::uint32_t const nextBase = base + callee->function->frameSize;
-    std::size_t const needed = static_cast<std::size_t>(nextBase) + entered.frameSize;
-    if (slotCount < needed) {
-        run.slots.resize(needed * 2);
-        slotCount = run.slots.size();
-        slots = run.slots.data();
-        F = slots + base;
-    }
-    Register* const frame = slots + nextBase;
-    if (entered.onlyParameter != PureFunction::NoParameter && step->a == 1) {
+callIt:
+    QV_ENTER_PURE_CALL(*called);
+    if (next->onlyParameter != PureFunction::NoParameter && step->a == 1) {
         // One parameter and one argument, as in most calls.
         Register const& argument = follow(F[step->to + 1]);
         if (!pureValue(argument))
             return PureOutcome::Refused;
-        Register& parameter = frame[entered.onlyParameter];
+        Register& parameter = frame[next->onlyParameter];
         parameter.data = argument.data;
         parameter.tag = static_cast<std::uint8_t>(argument.tag & ~TagGoneBits);
-    } else if (!bindParameters(frame, entered, F + step->to + 1, step->a)) {
+    } else if (!bindParameters(frame, *next->function, F + step->to + 1, step->a)) {
         return PureOutcome::Refused;
     }
-    if (frameCount == frameRoom) {
-        run.frames.resize(frameCount * 2 + 16);
-        frameRoom = run.frames.size();
-        frames = run.frames.data();
+    goto enter;
+callGlobalArith: {
+    Register const* const found = callee->globals[step->target];
+    if (!found)
+        return PureOutcome::Refused;
+    QV_ENTER_PURE_CALL(follow(*found));
+    Register const& from = F[step->a];
+    if (next->onlyParameter != PureFunction::NoParameter) {
+        // The argument made in the parameter's slot at once; the frame's
+        // parameters hold numbers of their own (bound without the gone bits).
+        Register& parameter = frame[next->onlyParameter];
+        if (from.kind() == K_INT && step->constant.kind() == K_INT && step->op == bytecode::byteOf(Op::SUB)) {
+            parameter.data.u = from.data.u - step->constant.data.u;
+            parameter.tag = from.tag;
+        } else {
+            parameter = from;
+            if (!pureArith(step->op, parameter, step->constant))
+                return PureOutcome::Refused;
+        }
+    } else {
+        Register& argument = F[step->to + 1];
+        argument = from;
+        if (!pureArith(step->op, argument, step->constant) || !bindParameters(frame, *next->function, &argument, 1))
+            return PureOutcome::Refused;
     }
+    goto enter;
+}
+enter:
     frames[frameCount++] = {callee, s + 1, base, step->to};
     callee = next;
-    steps = entered.steps.data();
+    steps = next->steps;
     s = steps;
     base = nextBase;
     F = frame;
-    spent += entered.entryCount;
+    spent += next->entryCount;
     QV_NEXT_PURE_STEP();
-}
 arithReturn:
     if (!pureArith(step->op, F[step->to], F[step->a]))
         return PureOutcome::Refused;
@@ -923,13 +996,14 @@ returned: {
     }
     PureFrame const& caller = frames[--frameCount];
     callee = caller.callee;
-    steps = callee->function->steps.data();
+    steps = callee->steps;
     s = caller.resume;
     base = caller.base;
     F = slots + base;
     F[caller.result] = value;
     QV_NEXT_PURE_STEP();
 }
+#undef QV_ENTER_PURE_CALL
 #undef QV_NEXT_PURE_STEP
 }
 

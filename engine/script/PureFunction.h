@@ -40,6 +40,10 @@ struct PureStep {
         // step into slot `to` would have fetched before the arguments.
         CallGlobal,
         ArithReturn, // the value of slot `to` <op> slot `a`
+        // A CallGlobal of one argument that an ArithCopyConstant into the
+        // slot after `to` computed just before it: slot `to` = the global
+        // `target` called with slot `a` <op> `constant` (`f(n - 1)`).
+        CallGlobalArith,
     };
     Kind kind = Kind::Jump;
     std::uint8_t op = 0; // the operator, as its opcode

@@ -6,11 +6,13 @@
 #include "engine/value/Error.h"
 #include "engine/value/ValueSerializer.h"
 
+#include "tests/support/ScriptText.h"
 #include "tests/support/SerialBytes.h"
 #include "tests/support/ValueBuilders.h"
 
 #include <functional>
 #include <limits>
+#include <vector>
 
 using namespace qv2core;
 using namespace qvtest;
@@ -575,6 +577,32 @@ TEST_F(MachineInstructions, RecursionDepthIsBounded)
     f.var("f").op(Op::ARGS).op(Op::CALL).op(Op::RET).op(Op::END);
     global("f") = PNewValue(new IExec(f.build()));
     EXPECT_EQ(static_cast<std::string>(run(f.build())), "ErrorCode:2(Call depth exceeded)");
+}
+
+// A recursion deeper than the threads a caller keeps and their pool gives
+// the threads beyond them back for new programs: each program made on such
+// an object stays with its value through its runs, recursions of its own
+// included.
+TEST_F(MachineInstructions, ProgramsOnTheThreadsOfADeepRecursionOutliveTheirRuns)
+{
+    UnitBuilder f;
+    f.var("f").op(Op::ARGS).op(Op::CALL).op(Op::RET).op(Op::END);
+    global("f") = PNewValue(new IExec(f.build()));
+    ASSERT_EQ(static_cast<std::string>(run(f.build())), "ErrorCode:2(Call depth exceeded)");
+    global("f") = PNewValue();
+
+    // Each call of `down` a thread of its own.
+    global("down") = compileScript("func(n) { y = n; if (n == 0) return(0); return(down(n - 1) + 2) }");
+    std::vector<PNewValue> programs;
+    for (int i = 0; i < 200; ++i)
+        programs.push_back(compileScript(i % 2 ? "return(down(100))" : "return(7)"));
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            PNewValue args(V_LIST);
+            PNewValue const out = PNewValue(&programs[i]).execute(true, PNewValue(), args);
+            ASSERT_EQ(static_cast<int>(out), i % 2 ? 200 : 7) << "program " << i << ", round " << round;
+        }
+    }
 }
 
 TEST_F(MachineInstructions, GrowthIsBounded)

@@ -72,6 +72,12 @@ TEST_F(PureCalls, GiveWhatCallsAsThreadsGive)
     define("pick", "func(x) { if (x) return(1) else if (x == 2) return(2) else return(3) }");
     define("nested", "func(x) { return(add(least(x, K), band(x)) * 2 / (x - 1)) }");
     define("scaled", "func(a, b) { if ((a + b) > 3) return(a * 2.5); return(b - 1 + a * 0) }");
+    // Arguments computed as the call is made, of every kind of operand, into
+    // a callee of one parameter and into one of two that gets one argument.
+    define("halfBelow", "func(n) { return(plusK(n - 1.5)) }");
+    define("twiceFirst", "func(a, b) { return(a * 2) }");
+    define("pairFirst", "func(n) { return(twiceFirst(n - 1)) }");
+    define("upFrom", "func(n) { return(plusK(n + 1)) }");
     global("K") = PNewValue(10);
     global("T") = PNewValue("text");
     global("five") = PNewValue(5);
@@ -142,6 +148,14 @@ TEST_F(PureCalls, GiveWhatCallsAsThreadsGive)
         {"return(scaled(1, 5))", "2:2"},
         {"return(scaled(2.5, 4.5))", nullptr},
         {"return(scaled(true, 1))", nullptr},
+        {"return(halfBelow(3))", "2:11"},
+        {"return(halfBelow(true))", nullptr},
+        {"return(halfBelow(\"a\"))", nullptr},
+        {"return(pairFirst(4))", "2:6"},
+        {"return(pairFirst(2.5))", "3:3"},
+        {"return(pairFirst(false))", nullptr},
+        {"return(upFrom(-11))", "2:0"},
+        {"return(upFrom(0.5))", "3:11.5"},
     };
     for (Case const& c : cases) {
         std::string const pure = outcome(c.script, true);
