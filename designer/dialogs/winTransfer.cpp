@@ -81,13 +81,13 @@ void winTransfer::TwoSet(std::int64_t value, std::int64_t max)
     bar2_->Visible(true);
     // The count changes with every chunk; a label given new text repaints
     // at the next pass of the loop, so it takes the text with the window's
-    // paced refresh.
+    // paced refresh. The label and the bar repaint themselves; the rest of
+    // the window has not changed.
     if (refreshes_.Hold()) {
         countHeld_ = true;
         return;
     }
     showCount();
-    Refresh();
 }
 
 void winTransfer::TwoReset()

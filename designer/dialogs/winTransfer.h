@@ -59,16 +59,14 @@ private:
     std::shared_ptr<ravik::DesktopLabel> fldCount_;
     std::shared_ptr<ravik::DesktopButton> btnCancel_;
     std::function<void()> stop_;
-    // A transfer sets the step's bar once per chunk: the window and its bars
+    // A transfer sets the step's bar once per chunk: the bars and the count
     // are drawn at most ten times a second (each drawing costs as much as
-    // tens of chunks' own work).
+    // tens of chunks' own work), and only they are drawn.
     static constexpr int UpdateInterval = 100;
     // The byte count of the last TwoSet, not yet in its label.
     bool countHeld_ = false;
     ravik::Pacer refreshes_{UpdateInterval, [this] {
         if (countHeld_)
             showCount();
-        if (!IsClosed())
-            Refresh();
     }};
 };

@@ -114,7 +114,21 @@ void DesktopListBox::UpdateInterval(int milliseconds)
     catchUp();
     pacer_.reset();
     if (milliseconds > 0)
-        pacer_ = std::make_unique<Pacer>(milliseconds, [this] { showHeld(); });
+        pacer_ = std::make_unique<Pacer>(milliseconds, [this] { paceCame(); });
+}
+
+void DesktopListBox::paceCame()
+{
+    // Told of rows, the view lays all of them out again (a cost that grows
+    // with the list), and it does so once more when its window paints with
+    // the rows that came meanwhile. So while the view is shown, the held
+    // changes wait for that paint and are shown there, with one layout.
+    if (flushing_ || !view() || !view()->isVisible()) {
+        showHeld();
+        return;
+    }
+    showDue_ = true;
+    view()->viewport()->update();
 }
 
 void DesktopListBox::HoldComingChanges()
@@ -129,7 +143,7 @@ bool DesktopListBox::showsAtOnce()
         return true;
     // An open cell's editor finds its cell by the view's row numbers.
     if (editedRow_ >= 0) {
-        pacer_->Flush();
+        catchUp();
         return true;
     }
     return !pacer_->Hold();
@@ -167,6 +181,7 @@ void DesktopListBox::hold(HeldChange change)
 
 void DesktopListBox::showHeld()
 {
+    showDue_ = false;
     std::vector<HeldChange> changes;
     changes.swap(held_);
     // The model goes with the view, which may have gone with its window.
@@ -200,13 +215,18 @@ void DesktopListBox::showHeld()
 
 void DesktopListBox::catchUp() const
 {
-    if (pacer_)
-        pacer_->Flush();
+    if (!pacer_)
+        return;
+    flushing_ = true;
+    pacer_->Flush();
+    flushing_ = false;
+    if (showDue_)
+        const_cast<DesktopListBox*>(this)->showHeld();
 }
 
 bool DesktopListBox::holdsChanges() const
 {
-    return pacer_ && pacer_->Holding();
+    return pacer_ && (pacer_->Holding() || showDue_);
 }
 
 int DesktopListBox::RowHeight() const
@@ -333,6 +353,7 @@ void DesktopListBox::RemoveAllRows()
     changedLast_ = -1;
     if (pacer_)
         pacer_->Cancel();
+    showDue_ = false;
     hierarchical_ = false;
     // An expansion under way has lost its row: later rows go last, at the top.
     insertAt_ = -1;

@@ -342,6 +342,9 @@ private:
     void hold(HeldChange change);
     // Tells the view of every held change, in order.
     void showHeld();
+    // The pacing interval is over: the held changes are shown now, or with
+    // the view's next paint while it is shown.
+    void paceCame();
     // Shows what is held, before the view's rows are read or used.
     void catchUp() const;
     bool holdsChanges() const;
@@ -379,6 +382,12 @@ private:
     int shownRows_ = 0;
     std::unique_ptr<Pacer> pacer_;
     std::vector<HeldChange> held_;
+    // The pace came while the view was shown: the held changes go to the
+    // view with its window's next paint, or before, when the rows are read.
+    bool showDue_ = false;
+    // Set while a reader brings the view up to date: the pacer's showing is
+    // done at once.
+    mutable bool flushing_ = false;
     // The rows whose cells changed while no rows came or went held, or -1.
     int changedFirst_ = -1;
     int changedLast_ = -1;

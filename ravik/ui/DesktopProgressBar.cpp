@@ -73,9 +73,21 @@ void DesktopProgressBar::apply()
         bar()->setRange(0, 0);
         return;
     }
-    bar()->setRange(0, 1000);
     double const share = maximum_ > 0 ? std::clamp(value_ / double(maximum_), 0.0, 1.0) : 0.0;
-    bar()->setValue(int(share * 1000));
+    QProgressBar* const drawn = bar();
+    // Qt's bar paints itself at once when its value moves; a paced bar is
+    // drawn with its window's next paint instead, together with whatever
+    // changed beside it (a transfer's count), rather than in a pass of its
+    // own.
+    bool const later = pacer_ && drawn->updatesEnabled();
+    if (later)
+        drawn->setUpdatesEnabled(false);
+    drawn->setRange(0, 1000);
+    drawn->setValue(int(share * 1000));
+    if (later) {
+        drawn->setUpdatesEnabled(true);
+        drawn->update();
+    }
 }
 
 } // namespace ravik

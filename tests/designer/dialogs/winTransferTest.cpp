@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+
+#include <map>
 
 using namespace ravik;
 
@@ -75,6 +79,56 @@ TEST_F(winTransferTest, ChunksInQuickSuccessionReachTheCountWithThePacedRefresh)
     w->TwoReset();
     qvtest::flushEvents();
     EXPECT_EQ(shown->text(), "");
+}
+
+TEST_F(winTransferTest, APacedStepDrawsItsBarAndCountAndLeavesTheRestOfTheWindowAlone)
+{
+    auto w = winTransfer::Instance();
+    w->Init("Restore of lab_lamp", "Start restoring 8192 bytes...", 1, 8192);
+    w->TwoSet(0, 8192);
+    w->Show();
+    auto* window = w->widget()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // Past the pace: the window is drawn and nothing is held.
+    QTest::qWait(250);
+    qvtest::flushEvents();
+
+    // Paints of each control the window holds.
+    struct Painted : QObject {
+        std::map<QObject*, int> paints;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints[watched];
+            return false;
+        }
+    } painted;
+    QWidget* const message = w->fldMsg()->widget();
+    QWidget* const steps = w->ProgressBar1()->widget();
+    QWidget* const bytes = w->ProgressBar2()->widget();
+    QWidget* const count = w->fldCount()->widget();
+    QWidget* const cancel = w->btnCancel()->widget();
+    for (QWidget* each : {message, steps, bytes, count, cancel})
+        each->installEventFilter(&painted);
+
+    // Chunks in quick succession: the first after the quiet while is shown
+    // at once, the others with the paced refresh.
+    for (std::int64_t done = 2048; done <= 8192; done += 2048)
+        w->TwoSet(done, 0);
+    auto* shown = qobject_cast<QLabel*>(count);
+    auto* bar = qobject_cast<QProgressBar*>(bytes);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown->text() == "8192 of 8192 bytes (100 %)" && bar->value() == 1000; }, 2000));
+    QTest::qWait(250);
+    qvtest::flushEvents();
+    EXPECT_GE(painted.paints[bytes], 1);
+    EXPECT_GE(painted.paints[count], 1);
+    for (QWidget* unchanged : {message, steps, cancel})
+        EXPECT_EQ(painted.paints[unchanged], 0) << unchanged->metaObject()->className();
+    for (QWidget* each : {message, steps, bytes, count, cancel})
+        each->removeEventFilter(&painted);
+    w->Close();
 }
 
 TEST_F(winTransferTest, ClosedByTheUserTheNextCallBringsAFreshWindow)

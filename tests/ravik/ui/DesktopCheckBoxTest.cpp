@@ -62,6 +62,51 @@ TEST_F(CheckBoxTest, APacedProgressBarReadsBackAtOnceAndDrawsItsLastValueAfterTh
     EXPECT_TRUE(QTest::qWaitFor([&] { return drawn->value() == 500; }, 5000));
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget)
+    {
+        widget->installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST_F(CheckBoxTest, APacedProgressBarIsDrawnWithItsWindowsNextPaintAndAnUnpacedOneAtOnce)
+{
+    // A paced bar moves once per chunk of a transfer: its drawing joins the
+    // window's next paint with what changed beside it. A bar without a pace
+    // is drawn within the call, as Qt's bar is.
+    for (int const interval : {200, 0}) {
+        auto window = DesktopWindow::Implicit<DesktopWindow>();
+        auto bar = window->NewControl<DesktopProgressBar>("Bar", 0, 0, 100, 20);
+        auto* drawn = static_cast<QProgressBar*>(bar->widget());
+        bar->UpdateInterval(interval);
+        bar->MaximumValue(20);
+        window->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(drawn->window()));
+        // Past the pace's interval: the next value is drawn without waiting.
+        QTest::qWait(interval + 50);
+        qvtest::flushEvents();
+        PaintCounter counter(drawn);
+        bar->Value(10);
+        EXPECT_EQ(drawn->value(), 500) << interval;
+        EXPECT_EQ(counter.paints, interval > 0 ? 0 : 1) << interval;
+        qvtest::flushEvents();
+        EXPECT_EQ(counter.paints, 1) << interval;
+        window->Close();
+        qvtest::flushEvents();
+    }
+}
+
 TEST_F(CheckBoxTest, RadioButtonsOfOneParentExcludeEachOtherAndTabsSwitch)
 {
     auto window = DesktopWindow::Implicit<DesktopWindow>();

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -1104,6 +1105,51 @@ TEST_F(PacedListBoxTest, AWindowRepaintShowsTheHeldRowsWithOnePaintWhileRowsKeep
         EXPECT_EQ(view()->model()->rowCount(), shown + 3);
         EXPECT_EQ(list->RowCount(), shown + 23);
     }
+}
+
+// At each pace a shown view is told of the held rows within its window's
+// next paint, together with the rows that came meanwhile, and never from
+// the pace's timer before that paint: telling it lays out every row, and
+// the paint would do so once more.
+TEST_F(PacedListBoxTest, AtThePaceAShownViewIsToldOfTheHeldRowsOnlyWithinItsWindowsPaint)
+{
+    show();
+    list->UpdateInterval(20);
+    // What reaches the window and its view, in order: U an update request
+    // of the window, I rows told to the view, P a paint of the view.
+    struct Order : QObject {
+        std::string seen;
+        QObject* window = nullptr;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (watched == window && event->type() == QEvent::UpdateRequest)
+                seen += 'U';
+            else if (watched != window && event->type() == QEvent::Paint)
+                seen += 'P';
+            return false;
+        }
+    } order;
+    order.window = view()->window();
+    order.window->installEventFilter(&order);
+    view()->viewport()->installEventFilter(&order);
+    QObject::connect(view()->model(), &QAbstractItemModel::rowsInserted, &order, [&order] { order.seen += 'I'; });
+
+    // Rows in quick succession over several paces, each known to be one of
+    // a run (as a transfer's pieces are), so that none is shown alone.
+    QElapsedTimer running;
+    running.start();
+    while (running.elapsed() < 200) {
+        list->HoldComingChanges();
+        log(1, 1000);
+        QTest::qWait(2);
+    }
+    order.window->removeEventFilter(&order);
+    view()->viewport()->removeEventFilter(&order);
+    EXPECT_NE(order.seen.find('I'), std::string::npos) << order.seen;
+    for (std::size_t at = order.seen.find('I'); at != std::string::npos; at = order.seen.find('I', at + 1))
+        EXPECT_TRUE(at > 0 && order.seen[at - 1] == 'U') << order.seen;
+    list->SelectedRowIndex(); // reading the view shows the rows
+    EXPECT_TRUE(viewMatches());
 }
 
 TEST_F(PacedListBoxTest, AnEditedCellKeepsItsRowWhileRowsComeBeforeIt)
