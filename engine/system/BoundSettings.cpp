@@ -22,8 +22,9 @@ bool sameAsOwner(std::optional<PNewValue> const& owner, Register const* entry)
 {
     if (!owner || !entry)
         return !owner && !entry;
-    Register const& a = owner->Indirect(true);
-    Register const& b = PNewValue(const_cast<Register*>(entry)).Indirect(true);
+    // Resolved in place: no value is made for a plain setting.
+    Register const& a = resolveRegister(*owner, true);
+    Register const& b = resolveRegister(*entry, true);
     if (a.kind() != b.kind())
         return false;
     switch (a.kind()) {
