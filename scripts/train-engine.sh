@@ -4,10 +4,13 @@
 # with them, so that the next build of that folder lays the library out for
 # it: messages between engines over MQTT, TCP, UDP and serial links, objects
 # through a gate, HTTP requests answered by a script, scripts compiled and
-# run, values written and read. The counts of an earlier training are
-# cleared first. Each program runs briefly; its output goes to train.log in
-# the profile folder. A program that fails or hangs is reported and left
-# out: the counts of the others still hold.
+# run, values written and read, and the application's transfers with the
+# device double (backup, restore, firmware upload, the storage pane's
+# download and upload), which run the receive scripts, the storage and
+# image natives and the reply of every piece on both ends. The counts of
+# an earlier training are cleared first. Each program runs briefly; its
+# output goes to train.log in the profile folder. A program that fails or
+# hangs is reported and left out: the counts of the others still hold.
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 profile="${2:-$build/engine-profile}"
@@ -24,6 +27,8 @@ runs=(
   "bench_ScriptCompile --benchmark_min_time=0.02"
   "bench_ScriptMachine --benchmark_min_time=0.1"
   "bench_ValueBinaryForm --benchmark_min_time=0.1"
+  "bench_DeviceTransfer 256"
+  "bench_StorageTransfer 256"
 )
 
 targets=(RavikApp qv_engine_node)
@@ -37,6 +42,8 @@ mkdir -p "$profile"
 : > "$log"
 echo "-- training the engine library (log: $log)"
 cd "$profile"
+# The transfers start the application without a display.
+export QT_QPA_PLATFORM=offscreen
 for line in "${runs[@]}"; do
   read -ra words <<< "$line"
   echo "== $line" >> "$log"

@@ -2,6 +2,7 @@
 
 #include "engine/system/Driver.h"
 #include "engine/value/DebugLog.h"
+#include "engine/value/Register.h"
 #include "engine/value/ValueText.h"
 
 #include <cstring>
@@ -21,8 +22,9 @@ bool sameAsOwner(std::optional<PNewValue> const& owner, Register const* entry)
 {
     if (!owner || !entry)
         return !owner && !entry;
-    Register const& a = owner->Indirect(true);
-    Register const& b = PNewValue(const_cast<Register*>(entry)).Indirect(true);
+    // Resolved in place: no value is made for a plain setting.
+    Register const& a = resolveRegister(*owner, true);
+    Register const& b = resolveRegister(*entry, true);
     if (a.kind() != b.kind())
         return false;
     switch (a.kind()) {
@@ -78,35 +80,70 @@ void BoundSettings::reached()
     }
 }
 
-void BoundSettings::settle()
+std::optional<BoundSettings::Entries> BoundSettings::settle()
 {
     if (markedStretches == 0)
-        takeOwn();
-    else if (stretchArmed)
+        return takeOwn();
+    if (stretchArmed)
         putBack();
+    return std::nullopt;
 }
 
-void BoundSettings::takeOwn()
+BoundSettings::Entries BoundSettings::entriesIn(Register& settings)
+{
+    Entries found{};
+    if (settings.kind() != K_MAP) {
+        for (std::size_t i = 0; i < Keys.size(); ++i)
+            found[i] = findInMap(settings, Keys[i]);
+        return found;
+    }
+    // The keys are in the map's order: one walk from its first entry finds
+    // them all in the few entries the settings hold, where each search of a
+    // key would descend the tree anew; a longer run of other keys between
+    // two is crossed by a search.
+    constexpr int WalkSteps = 4;
+    StrMap& map = *settings.data.map;
+    auto at = map.begin();
+    for (std::size_t i = 0; i < Keys.size(); ++i) {
+        for (int steps = 0; at != map.end() && KeyLess::less(at->first, Keys[i]); ++at) {
+            if (++steps > WalkSteps) {
+                at = map.lower_bound(Keys[i]);
+                break;
+            }
+        }
+        if (at != map.end() && at->first == Keys[i])
+            found[i] = &at->second;
+    }
+    return found;
+}
+
+BoundSettings::Entries BoundSettings::entries()
 {
     PNewValue cfg = system.member("cfg");
-    Register& settings = cfg.Indirect(true);
+    return entriesIn(cfg.Indirect(true));
+}
+
+BoundSettings::Entries BoundSettings::takeOwn()
+{
+    Entries const found = entries();
     for (std::size_t i = 0; i < Keys.size(); ++i) {
-        Register const* entry = findInMap(settings, Keys[i]);
+        Register* entry = found[i];
         if (sameAsOwner(own[i], entry))
             continue;
         if (entry)
-            own[i] = PNewValue(const_cast<Register*>(entry)).clone();
+            own[i] = PNewValue(entry).clone();
         else
             own[i].reset();
     }
+    return found;
 }
 
 bool BoundSettings::keepsOwn(PNewValue const& settings)
 {
     // Only looked into.
-    Register& given = const_cast<Register&>(settings.Indirect(true));
+    Entries const found = entriesIn(const_cast<Register&>(settings.Indirect(true)));
     for (std::size_t i = 0; i < Keys.size(); ++i)
-        if (!sameAsOwner(own[i], findInMap(given, Keys[i])))
+        if (!sameAsOwner(own[i], found[i]))
             return false;
     return true;
 }
@@ -118,10 +155,14 @@ void BoundSettings::putBack()
         logLine("Refused the change of drv.sys.cfg to code that came in a message");
         cfg = PNewValue(V_MAP);
     }
+    Entries const found = entriesIn(cfg.Indirect(true));
+    // A write below may move the entries: after one, each is found anew.
+    bool written = false;
     for (std::size_t i = 0; i < Keys.size(); ++i) {
-        Register const* entry = findInMap(cfg.Indirect(true), Keys[i]);
+        Register const* entry = written ? findInMap(cfg.Indirect(true), Keys[i]) : found[i];
         if (sameAsOwner(own[i], entry))
             continue;
+        written = true;
         logLine("Refused the change of drv.sys.cfg." + std::string(Keys[i]) + " to code that came in a message");
         if (own[i])
             PNewValue(&cfg.SMap()[std::string(Keys[i])]) = own[i]->clone();

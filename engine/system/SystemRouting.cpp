@@ -972,34 +972,31 @@ std::set<std::shared_ptr<Gate>> System::getGates() const
 
 // ---------------------------------------------------------------- accepting
 
-namespace {
-
-// A setting of `settings` read where it stands: null when it is missing or
-// `settings` is no map.
-Register* settingEntry(Register& settings, std::string_view key)
-{
-    return findInMap(settings, key);
-}
-
-} // namespace
-
 void System::refreshMessageSettings()
 {
-    boundSettings.settle();
-    // Runs with every intake: each setting is found once, in place.
-    PNewValue cfg = member("cfg");
-    Register& settings = cfg.Indirect(true);
-    auto flag = [&settings](std::string_view key) {
-        Register* entry = settingEntry(settings, key);
+    // Runs with every intake that follows a reach of the system. Outside
+    // code from a message, settling takes the bound settings as the owner's
+    // and finds their entries on the way: each setting is read where it
+    // stands, found once.
+    std::optional<BoundSettings::Entries> settled = boundSettings.settle();
+    BoundSettings::Entries const entries = settled ? *settled : boundSettings.entries();
+    auto setting = [&entries](std::size_t key) { return entries[key]; };
+    constexpr std::size_t AllowStranger = BoundSettings::indexOf("allowStranger");
+    constexpr std::size_t QvHub = BoundSettings::indexOf("qvHub");
+    constexpr std::size_t CriticalLimit = BoundSettings::indexOf("criticalLimit");
+    constexpr std::size_t MsgCriticalLimit = BoundSettings::indexOf("msgCriticalLimit");
+    static_assert(std::max({AllowStranger, QvHub, CriticalLimit, MsgCriticalLimit}) < BoundSettings::Keys.size());
+    auto flag = [&setting](std::size_t key) {
+        Register* entry = setting(key);
         return entry && static_cast<bool>(PNewValue(entry));
     };
-    allowStranger.store(flag("allowStranger"), std::memory_order_relaxed);
-    qvHub.store(flag("qvHub"), std::memory_order_relaxed);
+    allowStranger.store(flag(AllowStranger), std::memory_order_relaxed);
+    qvHub.store(flag(QvHub), std::memory_order_relaxed);
     // How long a critical block may hold the engine thread, in milliseconds;
     // a missing setting, or one that is not a positive number, keeps the
     // default.
-    auto limit = [&settings](std::string_view key, std::chrono::milliseconds fallback) {
-        Register* entry = settingEntry(settings, key);
+    auto limit = [&setting](std::size_t key, std::chrono::milliseconds fallback) {
+        Register* entry = setting(key);
         if (!entry)
             return fallback;
         PNewValue value(entry);
@@ -1009,11 +1006,11 @@ void System::refreshMessageSettings()
         double const ms = static_cast<double>(value);
         return ms >= 1 && ms < 1e15 ? std::chrono::milliseconds(static_cast<long long>(ms)) : fallback;
     };
-    std::chrono::milliseconds const own = limit("criticalLimit", IExec::DefaultCriticalLimit);
+    std::chrono::milliseconds const own = limit(CriticalLimit, IExec::DefaultCriticalLimit);
     IExec::criticalLimit.store(own, std::memory_order_relaxed);
     // Code from a message is held at least as short as the engine's own.
     IExec::messageCriticalLimit.store(
-        std::min({limit("msgCriticalLimit", IExec::DefaultMessageCriticalLimit), IExec::MaxMessageCriticalLimit, own}),
+        std::min({limit(MsgCriticalLimit, IExec::DefaultMessageCriticalLimit), IExec::MaxMessageCriticalLimit, own}),
         std::memory_order_relaxed);
 }
 

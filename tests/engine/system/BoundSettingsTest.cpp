@@ -4,6 +4,8 @@
 // whatever path: the device's settings, what it saves and what it runs by
 // are unchanged, also after a restart. Two engines in processes of their
 // own: a peer sends the messages, the device runs them.
+#include "engine/system/BoundSettings.h"
+#include "engine/value/ValueText.h"
 #include "tests/support/EngineNodes.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/ScriptText.h"
@@ -12,8 +14,12 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace qvtest;
+using qv2core::BoundSettings;
+using qv2core::PNewValue;
+using qv2core::Register;
 
 namespace {
 
@@ -122,6 +128,57 @@ TEST_F(BoundSettingsFromMessages, CodeFromAMessageRunsAtMostAsLongAsTheOwnCodeMa
                                           "lifted")));
     EXPECT_TRUE(dev().waitFor("error A critical block held the engine thread for more than 200 ms", 20s));
     EXPECT_TRUE(eventually([&] { return nodes["peer"].get("home.lifted") == "true"; }));
+}
+
+// The bound settings' entries, found in one walk of the settings map, are
+// the ones a search of each key finds, whatever else the map holds around
+// and between them.
+TEST(BoundSettingsEntries, AreTheOnesASearchOfEachKeyFinds)
+{
+    using Names = std::vector<std::string>;
+    auto run = [](std::string const& prefix, int count) {
+        Names names;
+        for (int i = 0; i < count; ++i)
+            names.push_back(prefix + std::to_string(i));
+        return names;
+    };
+    auto join = [](std::initializer_list<Names> parts) {
+        Names all;
+        for (Names const& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    Names const bound(BoundSettings::Keys.begin(), BoundSettings::Keys.end());
+    struct Case {
+        char const* label;
+        Names names;
+    };
+    std::vector<Case> const cases = {
+        {"empty", {}},
+        {"as the system starts", {"allowStranger", "device", "project", "qvHub", "startEnabled", "user"}},
+        {"every bound key", bound},
+        {"one other between each two", join({bound, {"a", "b", "criticalLimits", "e", "n", "q", "r", "v"}})},
+        {"long runs around and between",
+         join({run("a", 9), {"allowStranger"}, run("c", 11), {"device", "qvHub"}, run("r", 5), run("u", 7), {"user"},
+               run("z", 9)})},
+        {"long runs and no bound key", join({run("a", 12), run("m", 12), run("z", 12)})},
+        {"names next to the bound ones",
+         {"allowstranger", "criticalLimit ", "devic", "devices", "msgCriticalLimi", "Project", "qvhub", "users"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.label);
+        PNewValue settings(qv2core::V_MAP);
+        int n = 0;
+        for (std::string const& name : c.names)
+            PNewValue(&settings.SMap()[name]) = PNewValue(++n);
+        Register& map = settings.Indirect(true);
+        BoundSettings::Entries const found = BoundSettings::entriesIn(map);
+        for (std::size_t i = 0; i < BoundSettings::Keys.size(); ++i)
+            EXPECT_EQ(found[i], qv2core::findInMap(map, BoundSettings::Keys[i])) << BoundSettings::Keys[i];
+    }
+    PNewValue text(std::string("allowStranger"));
+    for (Register* entry : BoundSettings::entriesIn(text.Indirect(true)))
+        EXPECT_EQ(entry, nullptr);
 }
 
 } // namespace
