@@ -75,7 +75,8 @@ PNewValue* Value::ownValue()
         // without a search of the class tree.
         IOObject* const object = classData.get();
         qv2core::Message const* const plain = object ? qv2core::Message::exactly(*object) : nullptr;
-        keepCast(plain ? static_cast<PNewValue*>(const_cast<qv2core::Message*>(plain)) : dynamic_cast<PNewValue*>(object));
+        keepCast(plain ? static_cast<PNewValue*>(const_cast<qv2core::Message*>(plain))
+                       : dynamic_cast<PNewValue*>(object));
     }
     return castTo_;
 }

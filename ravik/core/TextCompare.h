@@ -6,7 +6,7 @@ namespace ravik {
 
 // The framework's ordinary text comparison: letter case is ignored. Texts
 // equal as they stand (a device's key against the one a transfer began
-// with, mostly) are told apart without folding each character.
+// with, mostly) are found the same without folding each character.
 inline bool same(QString const& a, QString const& b)
 {
     return a == b || a.compare(b, Qt::CaseInsensitive) == 0;
