@@ -135,6 +135,11 @@ PNewValue EntryAt(PNewValue& from, std::initializer_list<std::string_view> keys)
     return node ? PNewValue(node) : PNewValue();
 }
 
+bool Holds(PNewValue& from, std::string_view key)
+{
+    return commandsChild(&from.Indirect(true), key) != nullptr;
+}
+
 PNewValue MirrorValue(QString const& device, QStringList const& keys)
 {
     return TreeValue(QStringList{QStringLiteral("dev"), device} + keys);

@@ -84,6 +84,8 @@ qv2core::PNewValue ValueAt(qv2core::PNewValue& from, QStringList const& keys);
 // The same walk with keys that need no conversion, for reads made per
 // message.
 qv2core::PNewValue EntryAt(qv2core::PNewValue& from, std::initializer_list<std::string_view> keys);
+// Whether the map `from` has an entry under the key, looked up in place.
+bool Holds(qv2core::PNewValue& from, std::string_view key);
 // The text of the message's entry under the key, written in place (made a
 // text first when it holds anything else, never read as script): a
 // transfer's data goes in without copies on the way.

@@ -4,6 +4,8 @@
 #include "engine/host/RI20Classes.h"
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace MessageRead {
 
@@ -94,6 +96,20 @@ QString ReceiverKey(RI20::Value& message)
     return EntryText(*held, QStringLiteral("project")) + QLatin1Char('_') + EntryText(*held, QStringLiteral("device"));
 }
 
+namespace {
+
+// The bytes of a text held as one (not an object that prints itself), where
+// they lie: what its printed form is, without making that copy.
+std::optional<std::string_view> heldText(PNewValue const& value)
+{
+    qv2core::Register const& own = value.Indirect(false);
+    if (own.kind() != qv2core::K_TEXT)
+        return std::nullopt;
+    return std::string_view(*own.data.text);
+}
+
+} // namespace
+
 std::optional<std::string> PlainParty(RI20::Value& message, std::string_view part)
 {
     PNewValue party = Commands::EntryAt(message.value(), {part});
@@ -101,7 +117,15 @@ std::optional<std::string> PlainParty(RI20::Value& message, std::string_view par
     PNewValue const device = Commands::EntryAt(party, {"device"});
     if (project.Type() != qv2core::V_STRING || device.Type() != qv2core::V_STRING)
         return std::nullopt;
-    return static_cast<std::string>(project) + '_' + static_cast<std::string>(device);
+    // Read several times a message: the key is made once, at its length.
+    std::optional<std::string_view> const projectText = heldText(project);
+    std::optional<std::string_view> const deviceText = heldText(device);
+    if (!projectText || !deviceText)
+        return static_cast<std::string>(project) + '_' + static_cast<std::string>(device);
+    std::string key;
+    key.reserve(projectText->size() + 1 + deviceText->size());
+    key.append(*projectText).append(1, '_').append(*deviceText);
+    return key;
 }
 
 } // namespace MessageRead

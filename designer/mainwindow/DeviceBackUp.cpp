@@ -230,10 +230,11 @@ void winQVDesigner::Reply_BackUp(RI20::Message& msg, QString const& device)
     // nothing.
     if (!isBackingUp(device))
         return;
-    QString const failed = QStringLiteral("BackUp of ") + device + QStringLiteral(" stopped: ");
+    // Made only when the backup stops, not for every chunk.
+    auto const failed = [&device] { return QStringLiteral("BackUp of ") + device + QStringLiteral(" stopped: "); };
     qv2core::PNewValue const result = backUpEntry(msg, {"result"});
     if (result.Type() == qv2core::V_ERROR) {
-        backUpFailed(failed + Commands::TextOf(result), Commands::TextOf(result));
+        backUpFailed(failed() + Commands::TextOf(result), Commands::TextOf(result));
         return;
     }
     // An answer that carries no chunk at all is no step of the backup.
@@ -246,13 +247,13 @@ void winQVDesigner::Reply_BackUp(RI20::Message& msg, QString const& device)
     if (!block || *block != transferNextBlock_) {
         QString const why = QStringLiteral("block ") + Commands::TextOf(backUpEntry(msg, {"sB"})) + QStringLiteral(" came where block ")
                             + QString::number(transferNextBlock_) + QStringLiteral(" was due");
-        backUpFailed(failed + why, why);
+        backUpFailed(failed() + why, why);
         return;
     }
     if (!count || *count < 1 || !maxBlock || *maxBlock < 0 || *maxBlock > MaxImageBlocks
         || data.Type() != qv2core::V_STRING) {
         QString const why = QStringLiteral("the device's answer is no image chunk");
-        backUpFailed(failed + why, why);
+        backUpFailed(failed() + why, why);
         return;
     }
     // The chunk is read where the answer holds it.
@@ -265,7 +266,7 @@ void winQVDesigner::Reply_BackUp(RI20::Message& msg, QString const& device)
     std::string_view const chunk = *held;
     if (std::int64_t(chunk.size()) > *count * BlockBytes || std::int64_t(std::size_t(transferData.size()) + chunk.size()) > MaxImageBlocks * BlockBytes) {
         QString const why = QStringLiteral("the device sent more than it was asked for");
-        backUpFailed(failed + why, why);
+        backUpFailed(failed() + why, why);
         return;
     }
     // The first chunk makes room for the whole image the device announces,

@@ -230,14 +230,24 @@ void winQVDesigner::MessageReceived(std::shared_ptr<RI20::Message> msg)
         {"Speed", Kind::Speed},
     };
     // Looked up by the command's case folding, as a comparison that
-    // ignores letter case folds both sides.
+    // ignores letter case folds both sides; a command spelt as in the table
+    // (every answer a device's firmware sends) is found as it stands, without
+    // making its folded copy.
+    static QHash<QString, Kind> const kindsBySpelling = [] {
+        QHash<QString, Kind> bySpelling;
+        for (auto const& [name, named] : Kinds)
+            bySpelling.insert(QString::fromLatin1(name), named);
+        return bySpelling;
+    }();
     static QHash<QString, Kind> const kindsByFolding = [] {
         QHash<QString, Kind> byFolding;
         for (auto const& [name, named] : Kinds)
             byFolding.insert(QString::fromLatin1(name).toCaseFolded(), named);
         return byFolding;
     }();
-    Kind const kind = kindsByFolding.value(cmd.toCaseFolded(), Kind::None);
+    auto const spelt = kindsBySpelling.constFind(cmd);
+    Kind const kind =
+        spelt != kindsBySpelling.constEnd() ? spelt.value() : kindsByFolding.value(cmd.toCaseFolded(), Kind::None);
     bool const isResponse = msg->isResponse();
     if (!isResponse && kind != Kind::Report)
         return;

@@ -173,7 +173,11 @@ void remember(std::shared_ptr<std::string const> const& bytes, std::size_t offse
 RecordedMessage::RecordedMessage(std::shared_ptr<RI20::Message> const& message)
 {
     std::shared_ptr<qv2core::IOObject> object = message->classData;
-    auto const* value = dynamic_cast<qv2core::PNewValue const*>(object.get());
+    // A plain message (almost every one) is found without a search of the
+    // class tree, which costs some hundreds of instructions a row.
+    qv2core::Message const* const plain = object ? qv2core::Message::exactly(*object) : nullptr;
+    auto const* value = plain ? static_cast<qv2core::PNewValue const*>(plain)
+                              : dynamic_cast<qv2core::PNewValue const*>(object.get());
     LongTexts longTexts;
     std::size_t const length = value && readsBackAsItIs(*value, 0, longTexts) ? bytesOf(object) : 0;
     if (length == 0) {

@@ -25,6 +25,7 @@ class SharedDashboard final : public winDashboard {};
 winDashboard::winDashboard()
     : SecondaryWindow(WindowTitle)
 {
+    ++count_;
     WindowSettings{WindowTitle, Types::Document, 642, 441, 300, 150, true, false, Locations::Default}.applyTo(*this);
     HasFullScreenButton(true);
     Visible(false);
@@ -44,6 +45,11 @@ winDashboard::winDashboard()
     AddMenuHandler(QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
     AddMenuHandler(QStringLiteral("FileOpenDashboard"), [this] { return _FileOpenDashboard_Action(); });
     KeyDown.AddHandler([this](QString const& key) { return Event_KeyDown(key); });
+}
+
+winDashboard::~winDashboard()
+{
+    --count_;
 }
 
 std::shared_ptr<winDashboard> winDashboard::Shared()

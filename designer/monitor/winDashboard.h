@@ -31,6 +31,11 @@ class FolderItem;
 class winDashboard : public SecondaryWindow {
 public:
     winDashboard();
+    ~winDashboard() override;
+
+    // How many runners there are (open, hidden or closing): where there is
+    // none, a message that comes in looks through no windows for one.
+    static int Count() { return count_; }
 
     // The shared runner, made hidden when there is none open.
     static std::shared_ptr<winDashboard> Shared();
@@ -68,4 +73,6 @@ private:
 
     std::shared_ptr<CPane> pane_;
     std::shared_ptr<ravik::FolderItem> file_;
+    // Runners are made and dropped on the GUI thread only.
+    static inline int count_ = 0;
 };

@@ -181,7 +181,10 @@ winRecorder::Parties winRecorder::partiesOf(RI20::Message& message)
         parties.hasSender = true;
         parties.sender = sender_.of(*sender);
     } else {
-        parties.hasSender = MessageRead::HasEntry(message, QStringLiteral("sender"));
+        // The application's own requests have no sender: that is told by
+        // one look-up, before the entry is read in full.
+        parties.hasSender = Commands::Holds(message.value(), "sender")
+                            && MessageRead::HasEntry(message, QStringLiteral("sender"));
         if (parties.hasSender)
             parties.sender = MaskUserDataPasswords(QString::fromStdString(message.CombinedSender()));
     }

@@ -63,6 +63,10 @@ void connectRecorder(ROZirira::WindowHandlers& windows)
 void connectDashboards(ROZirira::WindowHandlers& windows)
 {
     windows.messageReceived.push_back([](std::shared_ptr<RI20::Message> const& msg) {
+        // Every message of a transfer comes by here: with no runner made,
+        // the windows are not searched for one.
+        if (winDashboard::Count() == 0)
+            return;
         for (auto const& dashboard : openWindows<winDashboard>())
             dashboard->Update(msg);
     });

@@ -70,8 +70,14 @@ PNewValue* Value::ownValue()
 {
     bool const kept = classData && castTo_ && !castFrom_.owner_before(classData) && !classData.owner_before(castFrom_)
                       && castFrom_.lock().get() == classData.get();
-    if (!kept)
-        keepCast(dynamic_cast<PNewValue*>(classData.get()));
+    if (!kept) {
+        // A plain message (every one a transfer sends and takes) is found
+        // without a search of the class tree.
+        IOObject* const object = classData.get();
+        qv2core::Message const* const plain = object ? qv2core::Message::exactly(*object) : nullptr;
+        keepCast(plain ? static_cast<PNewValue*>(const_cast<qv2core::Message*>(plain))
+                       : dynamic_cast<PNewValue*>(object));
+    }
     return castTo_;
 }
 

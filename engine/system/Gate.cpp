@@ -162,7 +162,12 @@ bool Gate::notifyReceived(std::string const& peer, std::shared_ptr<IOObject>& ob
     std::shared_ptr<System> system = System::sys;
     unsigned int uid = object ? object->getUID() : 0;
     if (uid == MESSAGE) {
-        if (auto message = std::dynamic_pointer_cast<Message>(object); message && system) {
+        // Almost every object of the message class is a plain message, found
+        // without a search of the class tree.
+        Message const* const plain = Message::exactly(*object);
+        std::shared_ptr<Message> message = plain ? std::shared_ptr<Message>(object, const_cast<Message*>(plain))
+                                                 : std::dynamic_pointer_cast<Message>(object);
+        if (message && system) {
             system->acceptMessage(message, selfGate(), peer);
             debugLine("Gate notify received complete");
             return true;
