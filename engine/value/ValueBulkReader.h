@@ -500,11 +500,21 @@ struct BulkReader {
     }
 
     // The entry of `key` in `target`, at the end of it: the shape's next
-    // one when it has that key.
-    [[gnu::always_inline]] static StrMap::iterator entryAtEnd(StrMap& target, std::string_view key, Shaped* shape)
+    // one when it has that key. `last` tells that the entry is the last one
+    // the map's count gives: a copy of a shape has as many entries as that
+    // count, so when every key before was the shape's, nothing follows the
+    // entry, and the step along the tree to its end is left out.
+    [[gnu::always_inline]] static StrMap::iterator entryAtEnd(StrMap& target, std::string_view key, Shaped* shape,
+                                                              bool last)
     {
-        if (shape && !shape->left && shape->next != target.end() && sameKey(shape->next->first, key))
-            return shape->next++;
+        if (shape && !shape->left && shape->next != target.end() && sameKey(shape->next->first, key)) {
+            StrMap::iterator const entry = shape->next;
+            if (last && !shape->merge)
+                shape->next = target.end();
+            else
+                ++shape->next;
+            return entry;
+        }
         if (shape && shape->merge)
             return mergedEntry(target, key, *shape);
         return newEntryAtEnd(target, key, shape);
@@ -579,7 +589,7 @@ struct BulkReader {
             // As the serialiser does: ascending keys go at the end (the hint
             // costs one comparison then); a repeated key keeps its entry and
             // takes the later value.
-            auto entry = entryAtEnd(target, std::string_view(key, length), shape);
+            auto entry = entryAtEnd(target, std::string_view(key, length), shape, count == 1);
             if (wholeText) {
                 Register& r = entry->second;
                 p = value + 5 + textLength;
