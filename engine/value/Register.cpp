@@ -66,6 +66,20 @@ inline void fetchTail(RegVector const& array) noexcept
         __builtin_prefetch(line, 0, 3);
 }
 
+// Releases the elements of `array`, last to first. The bounds are read once
+// (an element's release frees what the element owns and never touches the
+// array), so that an element that owns nothing, as numbers, the most common
+// elements, costs the load of its tag and one test.
+inline void releaseElementsBackwards(RegVector& array) noexcept
+{
+    Register* const first = array.data();
+    Register* element = first + array.size();
+    while (element != first) {
+        --element;
+        releaseElement(*element);
+    }
+}
+
 } // namespace
 
 namespace teardown {
@@ -106,8 +120,7 @@ void releaseStorage(Register& r)
         // The buffer is a heap block the pool's hints do not reach; its last
         // lines are fetched at once rather than one miss after the other.
         fetchTail(*r.data.array);
-        for (auto element = r.data.array->rbegin(); element != r.data.array->rend(); ++element)
-            releaseElement(*element);
+        releaseElementsBackwards(*r.data.array);
         delete r.data.array;
         break;
     case K_LIST:

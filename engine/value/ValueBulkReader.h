@@ -93,19 +93,41 @@ struct BulkReader {
         // Every element takes a byte at least, so a count larger than the
         // bytes ends the loop at the buffer's end. Numbers and texts, most
         // of the elements, are passed over here; only containers and what
-        // only its own reader knows go on to the nested call.
+        // only its own reader knows go on to the nested call. A map's loop
+        // and a sequence's are apart, so that a run of numbers is passed
+        // without the test of the container's type for each.
+        Extent const reached = type == V_MAP ? elementsExtent<true>(q, end, count, depth + 1)
+                                             : elementsExtent<false>(q, end, count, depth + 1);
+        if (reached == Extent::Whole)
+            p = q;
+        return reached;
+    }
+
+    // valueExtent of the `count` elements (with `Keys`, entries) of a
+    // container at `q`, nested at `depth`; `q` is past them when Whole.
+    template <bool Keys>
+    [[gnu::always_inline]] Extent elementsExtent(char const*& q, char const* end, std::uint32_t count,
+                                                 unsigned depth) const
+    {
+        // Held here while the elements are passed: the nested call is given
+        // a copy, since were the address of the position taken, it would
+        // live in memory across the whole loop.
+        char const* at = q;
         for (; count > 0; --count) {
-            if (type == V_MAP) {
-                if (Extent const key = textExtent(q, end, 0); key != Extent::Whole)
+            if constexpr (Keys) {
+                if (Extent const key = textExtent(at, end, 0); key != Extent::Whole)
                     return key;
             }
-            Extent element = plainExtent(q, end);
-            if (element == Extent::Unknown)
-                element = valueExtent(q, end, depth + 1);
+            Extent element = plainExtent(at, end);
+            if (element == Extent::Unknown) {
+                char const* nested = at;
+                element = valueExtent(nested, end, depth);
+                at = nested;
+            }
             if (element != Extent::Whole)
                 return element;
         }
-        p = q;
+        q = at;
         return Extent::Whole;
     }
 
@@ -478,11 +500,21 @@ struct BulkReader {
     }
 
     // The entry of `key` in `target`, at the end of it: the shape's next
-    // one when it has that key.
-    [[gnu::always_inline]] static StrMap::iterator entryAtEnd(StrMap& target, std::string_view key, Shaped* shape)
+    // one when it has that key. `last` tells that the entry is the last one
+    // the map's count gives: a copy of a shape has as many entries as that
+    // count, so when every key before was the shape's, nothing follows the
+    // entry, and the step along the tree to its end is left out.
+    [[gnu::always_inline]] static StrMap::iterator entryAtEnd(StrMap& target, std::string_view key, Shaped* shape,
+                                                              bool last)
     {
-        if (shape && !shape->left && shape->next != target.end() && sameKey(shape->next->first, key))
-            return shape->next++;
+        if (shape && !shape->left && shape->next != target.end() && sameKey(shape->next->first, key)) {
+            StrMap::iterator const entry = shape->next;
+            if (last && !shape->merge)
+                shape->next = target.end();
+            else
+                ++shape->next;
+            return entry;
+        }
         if (shape && shape->merge)
             return mergedEntry(target, key, *shape);
         return newEntryAtEnd(target, key, shape);
@@ -557,7 +589,7 @@ struct BulkReader {
             // As the serialiser does: ascending keys go at the end (the hint
             // costs one comparison then); a repeated key keeps its entry and
             // takes the later value.
-            auto entry = entryAtEnd(target, std::string_view(key, length), shape);
+            auto entry = entryAtEnd(target, std::string_view(key, length), shape, count == 1);
             if (wholeText) {
                 Register& r = entry->second;
                 p = value + 5 + textLength;
@@ -614,32 +646,42 @@ struct BulkReader {
                 if (left(q, end) > 8) {
                     char const* const whole = end - 8;
                     std::size_t const most = std::min<std::size_t>(places, count);
-                    while (filled < most && q < whole) {
-                        auto const type = static_cast<std::uint8_t>(*q);
-                        auto const payload = reinterpret_cast<unsigned char const*>(q + 1);
-                        DecodedNumber number;
-                        std::size_t step;
-                        if (type == V_DOUBLE) {
-                            number = decodeNumber(V_DOUBLE, payload);
-                            step = 9;
-                        } else if (type == V_FLOAT) {
-                            number = decodeNumber(V_FLOAT, payload);
-                            step = 5;
-                        } else if (type < V_FLOAT) {
-                            number = decodeNumber(type, payload);
-                            step = 1 + std::size_t{widths[type]};
-                        } else {
-                            break;
+                    // One loop where a budget is installed and one where none
+                    // is, which then costs no test a number.
+                    auto fill = [&]<bool Budgeted>() __attribute__((always_inline)) {
+                        while (filled < most && q < whole) {
+                            auto const type = static_cast<std::uint8_t>(*q);
+                            auto const payload = reinterpret_cast<unsigned char const*>(q + 1);
+                            DecodedNumber number;
+                            std::size_t step;
+                            if (type == V_DOUBLE) {
+                                number = decodeNumber(V_DOUBLE, payload);
+                                step = 9;
+                            } else if (type == V_FLOAT) {
+                                number = decodeNumber(V_FLOAT, payload);
+                                step = 5;
+                            } else if (type < V_FLOAT) {
+                                number = decodeNumber(type, payload);
+                                step = 1 + std::size_t{widths[type]};
+                            } else {
+                                break;
+                            }
+                            if constexpr (Budgeted) {
+                                if (!limit->take(cost)) {
+                                    refused = true;
+                                    break;
+                                }
+                            }
+                            room[filled].data.u = number.bits;
+                            room[filled].tag = number.kind;
+                            ++filled;
+                            q += step;
                         }
-                        if (limit && !limit->take(cost)) {
-                            refused = true;
-                            break;
-                        }
-                        room[filled].data.u = number.bits;
-                        room[filled].tag = number.kind;
-                        ++filled;
-                        q += step;
-                    }
+                    };
+                    if (limit)
+                        fill.template operator()<true>();
+                    else
+                        fill.template operator()<false>();
                     count -= static_cast<std::uint32_t>(filled);
                 }
                 while (!refused && filled < places && count > 0 && q < end) {

@@ -266,6 +266,67 @@ TEST(Register, ReleasingAMapReleasesEveryElement)
     }
 }
 
+// Releasing an array releases what every element owns, from the last
+// element to the first (the order its blocks go back to the pool in), the
+// arrays inside it as well, whatever else lies around them.
+TEST(Register, ReleasingAnArrayReleasesEveryElementLastToFirst)
+{
+    for (int size : {0, 1, 2, 3, 4, 7, 100}) {
+        SCOPED_TRACE(size);
+        std::vector<int> released;
+        auto shareOf = [&released](int i) {
+            Register r;
+            r.data.shared = newShare(SharedPtr(new PNewValue(i), [&released, i](PNewValue* p) {
+                released.push_back(i);
+                delete p;
+            }));
+            r.setKind(K_SHARED);
+            return r;
+        };
+        Register array;
+        array.data.array = new RegVector;
+        array.setKind(K_ARRAY);
+        std::vector<int> shared;
+        for (int i = 0; i < size; ++i) {
+            Register element;
+            switch (i % 4) {
+            case 0: // a share
+                element = shareOf(i);
+                shared.push_back(i);
+                break;
+            case 1:
+                element.data.d = i + 0.5;
+                element.setKind(K_DOUBLE);
+                break;
+            case 2:
+                element.data.text = newText(std::string(i % 8 ? 40 : 4, 't'));
+                element.setKind(K_TEXT);
+                break;
+            default: // an array holding a number and a share
+                element.data.array = new RegVector;
+                element.setKind(K_ARRAY);
+                element.data.array->push_back(Register{});
+                element.data.array->push_back(shareOf(i));
+                shared.push_back(i);
+                break;
+            }
+            array.data.array->push_back(element);
+        }
+        if (size > 1) {
+            // The last element a share too, so that both ends are seen.
+            CleanReg(array.data.array->back());
+            array.data.array->back() = shareOf(size - 1);
+            if (shared.back() != size - 1)
+                shared.push_back(size - 1);
+        }
+        released.clear(); // the share the last element held before
+        CleanReg(array);
+        EXPECT_EQ(array.kind(), K_EMPTY);
+        std::vector<int> const lastToFirst(shared.rbegin(), shared.rend());
+        EXPECT_EQ(released, lastToFirst);
+    }
+}
+
 // Only the freeing of a whole map releases its entries' values as their
 // nodes go. An entry that the map's own erase, clear or destruction removes
 // leaves its value to whoever holds it, also while another map is being
