@@ -4,6 +4,7 @@
 #include "ravik/ui/DesktopTabPanel.h"
 #include "ravik/ui/DesktopWindow.h"
 
+#include "tests/support/qt/PaintCounter.h"
 #include "tests/support/qt/QtTest.h"
 
 #include <QProgressBar>
@@ -62,24 +63,6 @@ TEST_F(CheckBoxTest, APacedProgressBarReadsBackAtOnceAndDrawsItsLastValueAfterTh
     EXPECT_TRUE(QTest::qWaitFor([&] { return drawn->value() == 500; }, 5000));
 }
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget)
-    {
-        widget->installEventFilter(this);
-    }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 TEST_F(CheckBoxTest, APacedProgressBarIsDrawnWithItsWindowsNextPaintAndAnUnpacedOneAtOnce)
 {
     // A paced bar moves once per chunk of a transfer: its drawing joins the
@@ -96,7 +79,7 @@ TEST_F(CheckBoxTest, APacedProgressBarIsDrawnWithItsWindowsNextPaintAndAnUnpaced
         // Past the pace's interval: the next value is drawn without waiting.
         QTest::qWait(interval + 50);
         qvtest::flushEvents();
-        PaintCounter counter(drawn);
+        qvtest::PaintCounter counter(drawn);
         bar->Value(10);
         EXPECT_EQ(drawn->value(), 500) << interval;
         EXPECT_EQ(counter.paints, interval > 0 ? 0 : 1) << interval;

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "tests/support/qt/PaintCounter.h"
 #include "tests/support/qt/QtTest.h"
 #include "tests/support/qt/RealInput.h"
 #include "tests/support/qt/Screenshot.h"
@@ -945,21 +946,6 @@ TEST_F(ListBoxTest, ARepaintDrawsACellsNewTextInItsNewRoom)
     EXPECT_GT(inkWidth(), elided + 80);
 }
 
-// Counts the paints a widget gets.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 // A list that takes a row per message: rows added at the top and the last
 // dropped, as a capped log does.
 class PacedListBoxTest : public ListBoxTest {
@@ -1095,7 +1081,7 @@ TEST_F(PacedListBoxTest, AWindowRepaintShowsTheHeldRowsWithOnePaintWhileRowsKeep
         ASSERT_EQ(view()->verticalScrollBar()->isVisible(), shown > 10);
         log(3, 100); // held
         ASSERT_EQ(view()->model()->rowCount(), shown);
-        PaintCounter const painted(view()->viewport());
+        qvtest::PaintCounter const painted(view()->viewport());
         window->Refresh();
         for (int turn = 0; turn < 20; ++turn) {
             QCoreApplication::processEvents();
