@@ -5,6 +5,9 @@
 #include "engine/value/Register.h"
 #include "engine/value/ValueText.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -39,6 +42,32 @@ bool sameAsOwner(std::optional<PNewValue> const& owner, Register const* entry)
     }
     PNewValue theirs(const_cast<Register*>(entry));
     return owner->Type() == theirs.Type() && static_cast<std::string>(*owner) == static_cast<std::string>(theirs);
+}
+
+// The bound keys of each length, one bit for each, so that a name is
+// compared only with the keys of its own length.
+constexpr auto KeysOfLength = [] {
+    std::array<std::uint8_t, 17> of{};
+    for (std::size_t i = 0; i < BoundSettings::Keys.size(); ++i)
+        of[BoundSettings::Keys[i].size()] |= std::uint8_t(1u << i);
+    return of;
+}();
+static_assert(BoundSettings::Keys.size() <= 8);
+static_assert(std::ranges::all_of(BoundSettings::Keys,
+                                  [](std::string_view key) { return !key.empty() && key.size() < KeysOfLength.size(); }));
+
+// Which bound key `name` is exactly, Keys.size() where it is none.
+std::size_t boundIndexOf(std::string_view name)
+{
+    if (name.size() >= KeysOfLength.size())
+        return BoundSettings::Keys.size();
+    for (unsigned keys = KeysOfLength[name.size()]; keys != 0; keys &= keys - 1) {
+        auto const i = static_cast<std::size_t>(std::countr_zero(keys));
+        std::string_view const key = BoundSettings::Keys[i];
+        if (name.front() == key.front() && std::memcmp(name.data(), key.data(), key.size()) == 0)
+            return i;
+    }
+    return BoundSettings::Keys.size();
 }
 
 } // namespace
@@ -97,12 +126,24 @@ BoundSettings::Entries BoundSettings::entriesIn(Register& settings)
             found[i] = findInMap(settings, Keys[i]);
         return found;
     }
-    // The keys are in the map's order: one walk from its first entry finds
-    // them all in the few entries the settings hold, where each search of a
-    // key would descend the tree anew; a longer run of other keys between
-    // two is crossed by a search.
-    constexpr int WalkSteps = 4;
     StrMap& map = *settings.data.map;
+    // A map of a few settings is walked once, each entry told apart from
+    // the bound keys by its length and first byte before its bytes are
+    // compared; the walk ends past the last bound key.
+    constexpr std::size_t WalkedSize = 16;
+    if (map.size() <= WalkedSize) {
+        for (auto& [key, value] : map) {
+            if (KeyLess::less(Keys.back(), key))
+                break;
+            if (std::size_t const i = boundIndexOf(key); i < Keys.size())
+                found[i] = &value;
+        }
+        return found;
+    }
+    // The keys are in the map's order: one walk from its first entry finds
+    // them, where each search of a key would descend the tree anew; a
+    // longer run of other keys between two is crossed by a search.
+    constexpr int WalkSteps = 4;
     auto at = map.begin();
     for (std::size_t i = 0; i < Keys.size(); ++i) {
         for (int steps = 0; at != map.end() && KeyLess::less(at->first, Keys[i]); ++at) {
