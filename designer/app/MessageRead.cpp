@@ -98,34 +98,50 @@ QString ReceiverKey(RI20::Value& message)
 
 namespace {
 
-// The bytes of a text held as one (not an object that prints itself), where
-// they lie: what its printed form is, without making that copy.
-std::optional<std::string_view> heldText(PNewValue const& value)
+// The entry `key` of the map a register holds (references and shares
+// followed, as a subscript follows them), or null.
+qv2core::Register const* entryOf(qv2core::Register const& holder, std::string_view key)
 {
-    qv2core::Register const& own = value.Indirect(false);
-    if (own.kind() != qv2core::K_TEXT)
-        return std::nullopt;
-    return std::string_view(*own.data.text);
+    qv2core::Register const& held = qv2core::resolveRegister(holder, true);
+    if (held.kind() == qv2core::K_MAP) {
+        auto const found = held.data.map->find(key);
+        return found != held.data.map->end() ? &found->second : nullptr;
+    }
+    if (held.kind() == qv2core::K_CMAP) {
+        auto const found = held.data.cmap->find(key);
+        return found != held.data.cmap->end() ? &found->second : nullptr;
+    }
+    return nullptr;
 }
 
 } // namespace
 
 std::optional<std::string> PlainParty(RI20::Value& message, std::string_view part)
 {
-    PNewValue party = Commands::EntryAt(message.value(), {part});
-    PNewValue const project = Commands::EntryAt(party, {"project"});
-    PNewValue const device = Commands::EntryAt(party, {"device"});
-    if (project.Type() != qv2core::V_STRING || device.Type() != qv2core::V_STRING)
+    // Read several times a message: the party's map is found once, its two
+    // texts read where they lie and the key made once, at its length.
+    qv2core::Register const* const party = entryOf(message.value(), part);
+    qv2core::Register const* const project = party ? entryOf(*party, "project") : nullptr;
+    qv2core::Register const* const device = party ? entryOf(*party, "device") : nullptr;
+    if (!project || !device)
         return std::nullopt;
-    // Read several times a message: the key is made once, at its length.
-    std::optional<std::string_view> const projectText = heldText(project);
-    std::optional<std::string_view> const deviceText = heldText(device);
-    if (!projectText || !deviceText)
-        return static_cast<std::string>(project) + '_' + static_cast<std::string>(device);
-    std::string key;
-    key.reserve(projectText->size() + 1 + deviceText->size());
-    key.append(*projectText).append(1, '_').append(*deviceText);
-    return key;
+    qv2core::Register const& projectHeld = qv2core::resolveRegister(*project, false);
+    qv2core::Register const& deviceHeld = qv2core::resolveRegister(*device, false);
+    if (projectHeld.kind() == qv2core::K_TEXT && deviceHeld.kind() == qv2core::K_TEXT) {
+        std::string const& projectText = *projectHeld.data.text;
+        std::string const& deviceText = *deviceHeld.data.text;
+        std::string key;
+        key.reserve(projectText.size() + 1 + deviceText.size());
+        key.append(projectText).append(1, '_').append(deviceText);
+        return key;
+    }
+    // Held otherwise (a reference to a text, an object that prints itself):
+    // as the value's own reads give them.
+    PNewValue const projectValue(const_cast<qv2core::Register*>(project));
+    PNewValue const deviceValue(const_cast<qv2core::Register*>(device));
+    if (projectValue.Type() != qv2core::V_STRING || deviceValue.Type() != qv2core::V_STRING)
+        return std::nullopt;
+    return static_cast<std::string>(projectValue) + '_' + static_cast<std::string>(deviceValue);
 }
 
 } // namespace MessageRead

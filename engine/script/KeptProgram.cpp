@@ -71,6 +71,28 @@ KeptProgram::~KeptProgram()
             delete kept->program;
             delete kept;
         }
+    delete wholeBody_.load(std::memory_order_relaxed);
+}
+
+std::string const* KeptProgram::wholeBody(unsigned depth) const
+{
+    WholeBody const* body = wholeBody_.load(std::memory_order_acquire);
+    return body && depth <= body->depth ? &body->bytes : nullptr;
+}
+
+void KeptProgram::noteWholeBody(std::string_view body, unsigned depth)
+{
+    if (wholeBody_.load(std::memory_order_acquire))
+        return;
+    if (!programs_[0].load(std::memory_order_acquire) && !programs_[1].load(std::memory_order_acquire))
+        return;
+    if (!writtenOnce_.exchange(true, std::memory_order_acq_rel))
+        return;
+    auto* made = new WholeBody{std::string(body), depth};
+    WholeBody* expected = nullptr;
+    // Another thread may have kept the same bytes first.
+    if (!wholeBody_.compare_exchange_strong(expected, made, std::memory_order_acq_rel, std::memory_order_acquire))
+        delete made;
 }
 
 void KeptProgram::release()

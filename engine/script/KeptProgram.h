@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace qv2core {
 
@@ -52,6 +54,20 @@ public:
     // value the tree does not own wholly keeps the compile from being kept.
     static void noteOperand(Register const& value);
 
+    // The body the whole-value writer wrote for the tree (a block's
+    // writeWholeBody) at a nesting of `depth` or deeper, or null. The bytes
+    // of a tree's body do not depend on its nesting; only whether they may
+    // be written does, and a write that went at one nesting goes at every
+    // shallower one.
+    std::string const* wholeBody(unsigned depth) const;
+    // Notes that the tree's body was written as `body` at nesting `depth`.
+    // It is kept from the tree's second write on, so that a tree written
+    // once (a generated block sent once) costs no copy, and only once a
+    // compile of the tree was kept, which found that the tree holds nothing
+    // it does not own: what a reference or a share holds may change while
+    // the tree stays.
+    void noteWholeBody(std::string_view body, unsigned depth);
+
     // Shares of the elements that hold it; the last release deletes it.
     void acquire() { holders_.fetch_add(1, std::memory_order_relaxed); }
     void release();
@@ -74,12 +90,20 @@ private:
     // null when the compile is not kept, `made` then holding what it gave.
     static Kept const* keptFor(MacroStatement const& tree, Register const& held, bool discard, PNewValue& made);
 
+    struct WholeBody {
+        std::string bytes;
+        unsigned depth;
+    };
+
     std::atomic<int> holders_{1};
     // By `discard` of the compile: the value's code, then the statement's.
     std::atomic<Kept*> programs_[2] = {nullptr, nullptr};
     // Whether a compile too large to keep at once was given out, by
     // `discard` as above.
     std::atomic<bool> givenOnce_[2] = {false, false};
+    // Set once; a tree does not change while it holds this share.
+    std::atomic<WholeBody*> wholeBody_{nullptr};
+    std::atomic<bool> writtenOnce_{false};
 };
 
 } // namespace qv2core

@@ -1,6 +1,7 @@
 #include "engine/script/MacroList.h"
 
 #include "engine/script/IString2.h"
+#include "engine/script/KeptProgram.h"
 #include "engine/script/MacroVarCall.h"
 #include "engine/script/SpareCalls.h"
 #include "engine/value/ByteCode.h"
@@ -175,11 +176,31 @@ BaseSerialize* MacroList::getSerializer(bool const& flag)
 
 std::optional<std::size_t> MacroList::writeWholeBody(char* at, std::size_t room) const
 {
+    // A message's handler is written again for every row and send of the
+    // message (a transfer's request, sent once a piece): its bytes, kept
+    // with its compiled programs, are copied.
+    unsigned const depth = wholeValueNesting();
+    KeptProgram* const kept = keptProgramsIfMade();
+    if (kept) {
+        if (std::string const* body = kept->wholeBody(depth)) {
+            if (body->size() > room)
+                return std::nullopt;
+            std::memcpy(at, body->data(), body->size());
+            return body->size();
+        }
+    }
+    std::optional<std::size_t> const written = writeStatements(at, room, depth);
+    if (written && kept)
+        kept->noteWholeBody(std::string_view(at, *written), depth);
+    return written;
+}
+
+std::optional<std::size_t> MacroList::writeStatements(char* at, std::size_t room, unsigned depth) const
+{
     char* const end = at + room;
     // The statements' list is a value at this nesting, its elements one
     // deeper and a call's chain one deeper again: near the depth limit, or
     // for anything but a list, the value writer decides it all.
-    unsigned const depth = wholeValueNesting();
     RegList const* list = statements.kind() == K_LIST ? statements.data.list : nullptr;
     if (!list || depth + 3 >= MaxSerialDepth || list->size() > MaxSerialCount || room < 5) {
         char* const after = writeWholeValue(statements, at, end);

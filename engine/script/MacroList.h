@@ -28,7 +28,9 @@ public:
     void fromIOCon(IOCon& connection, bool flag) override;
     BaseSerialize* getSerializer(bool const& flag) override;
     // The statements as the whole-value writer writes them, a plain call
-    // (a path and whole numbers) in one piece without its own hook.
+    // (a path and whole numbers) in one piece without its own hook; the
+    // bytes of a tree written before copied where it keeps them
+    // (KeptProgram::wholeBody).
     std::optional<std::size_t> writeWholeBody(char* at, std::size_t room) const override;
     bool hasWholeBody() const override { return true; }
 
@@ -41,6 +43,10 @@ public:
 protected:
     std::string emitCode(std::list<std::string>& literals, bool discard) const override;
     void appendCode(std::string& code, std::list<std::string>& literals, bool discard) const override;
+
+private:
+    // writeWholeBody's bytes written anew, the statements at `depth`.
+    std::optional<std::size_t> writeStatements(char* at, std::size_t room, unsigned depth) const;
 };
 
 } // namespace qv2core

@@ -54,6 +54,8 @@ public:
     // The programs kept for this tree as a whole (see KeptProgram), made on
     // first need and shared by the copies made of it later.
     KeptProgram& keptPrograms() const;
+    // The programs kept for this tree where any were made, else null.
+    KeptProgram* keptProgramsIfMade() const { return kept_.load(std::memory_order_acquire); }
     // The byte code of a child inside the program being built (valueCode),
     // noting what it reads for KeptProgram.
     static std::string childCode(Register const& child, std::list<std::string>& literals, bool discard);

@@ -38,3 +38,45 @@ TEST(MessageRead, APlainPartyIsItsProjectAndDeviceJoinedWhereBothAreTexts)
         EXPECT_EQ(MessageRead::PlainParty(*message, "sender"), each.key);
     }
 }
+
+TEST(MessageRead, APlainPartyReadsTextsHeldOtherwiseAsTheirValuesGiveThem)
+{
+    // A party that is no map has no key.
+    auto asText = std::make_shared<RI20::Message>();
+    asText->Subscript(rvk::Variant("sender"), std::make_shared<RI20::Value>(rvk::Variant("lab_esp")));
+    EXPECT_EQ(MessageRead::PlainParty(*asText, "sender"), std::nullopt);
+
+    // A project held by reference to a text elsewhere: the text at the time
+    // of the read. Held as a share of one: none, the slower reads give it.
+    qv2core::PNewValue outside(std::string("lab"));
+    auto shared = std::make_shared<qv2core::PNewValue>(std::string("lab"));
+    for (bool byReference : {true, false}) {
+        SCOPED_TRACE(byReference ? "reference" : "share");
+        auto message = std::make_shared<RI20::Message>();
+        message->Subscript(rvk::Variant(":sender.project"), std::make_shared<RI20::Value>(rvk::Variant("")));
+        message->Subscript(rvk::Variant(":sender.device"), std::make_shared<RI20::Value>(rvk::Variant("esp")));
+        qv2core::Register& root = qv2core::resolveRegister(message->value(), true);
+        ASSERT_EQ(root.kind(), qv2core::K_MAP);
+        qv2core::Register& sender = qv2core::resolveRegister(root.data.map->find("sender")->second, true);
+        ASSERT_EQ(sender.kind(), qv2core::K_MAP);
+        qv2core::Register& project = sender.data.map->find("project")->second;
+        qv2core::CleanReg(project);
+        project = qv2core::Register();
+        if (byReference) {
+            project.data.ref = &outside;
+            project.setKind(qv2core::K_REF);
+        } else {
+            qv2core::PNewValue share;
+            share = shared;
+            project = share.invalidate();
+        }
+        outside = std::string("lab");
+        *shared = std::string("lab");
+        EXPECT_EQ(MessageRead::PlainParty(*message, "sender"),
+                  byReference ? std::optional<std::string>("lab_esp") : std::nullopt);
+        outside = std::string("lab2");
+        *shared = std::string("lab2");
+        EXPECT_EQ(MessageRead::PlainParty(*message, "sender"),
+                  byReference ? std::optional<std::string>("lab2_esp") : std::nullopt);
+    }
+}

@@ -5,15 +5,18 @@
 #include "engine/script/IExec.h"
 #include "engine/script/KeptProgram.h"
 #include "engine/script/MacroFormula.h"
+#include "engine/script/MacroList.h"
 #include "engine/script/MacroStatement.h"
 #include "engine/value/IOCon.h"
 #include "engine/value/PNewValue.h"
+#include "engine/value/WholeValue.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace qv2core;
 
@@ -34,6 +37,36 @@ PNewValue parsedTree(std::string const& script)
 }
 
 PNewValue keptCompile(PNewValue const& tree) { return KeptProgram::compile(tree, false); }
+
+// The bytes writeWholeValue gives for a value, or "<not written>".
+std::string wholeBytes(Register const& value)
+{
+    std::string room(1 << 16, '\0');
+    char* const end = writeWholeValue(value, room.data(), room.data() + room.size());
+    return end ? room.substr(0, std::size_t(end - room.data())) : "<not written>";
+}
+
+// `value` inside `levels` lists of one element each.
+PNewValue nested(PNewValue const& value, int levels)
+{
+    PNewValue outer = value;
+    for (int level = 0; level < levels; ++level) {
+        PNewValue list(V_LIST);
+        list.push_back(outer);
+        outer = list;
+    }
+    return outer;
+}
+
+// A message's handlers: a response script as a transfer's request holds it,
+// a block inside a block, a block of plain calls.
+char const* const Handlers[] = {
+    "{ if(lib.val.type(me.result) != 23){ lib.log(me.result); return(NIL); };"
+    " if(me.sB + me.count >= me.lB){ me.finished = true; return(NIL); };"
+    " me.finished = false; me.sB += me.count; lib.log(\"Continuing upload\"); }",
+    "{ fin = me.sB + me.count == me.lB; { me.result = drv.sys.writeFSImage(me.sB, me.data, fin); }; }",
+    "{ drv.led.set(1, 2, 3); drv.led.set(4, 5, 6); drv.led.show(); }",
+};
 
 // The code a compile of its own gives, with nothing kept.
 std::string freshCode(PNewValue const& tree)
@@ -213,6 +246,96 @@ TEST(KeptPrograms, ATreesKeptCodeIsWhatItsProgramsRun)
     EXPECT_FALSE(given.code);
     ASSERT_EQ(given.program.Type(), V_BINEXEC);
     EXPECT_EQ(programHeld(given.program).getCode(), programHeld(byteCode).getCode());
+}
+
+TEST(KeptPrograms, AHandlerWrittenAgainAndAgainWritesTheBytesOfItsFirstWrite)
+{
+    for (char const* handler : Handlers) {
+        SCOPED_TRACE(handler);
+        PNewValue tree = parsedTree(handler);
+        ASSERT_EQ(tree.Type(), V_BLOCK);
+        std::string const first = wholeBytes(tree.Indirect(false));
+        ASSERT_NE(first, "<not written>");
+        // Around the depth limit the write goes at some nestings and not at
+        // others: what the tree gives at each before it was ever compiled.
+        std::vector<std::string> deep;
+        for (int levels = 248; levels <= 256; ++levels)
+            deep.push_back(wholeBytes(nested(tree.clone(), levels)));
+
+        // Compiled as a send compiles it, then written as every row and
+        // send of its message writes it, inside a message and deeper.
+        ASSERT_EQ(keptCompile(tree).Type(), V_BINEXEC);
+        for (int write = 0; write < 4; ++write)
+            EXPECT_EQ(wholeBytes(tree.Indirect(false)), first) << write;
+        PNewValue const copy = tree.clone();
+        EXPECT_EQ(wholeBytes(copy.Indirect(false)), first);
+        std::string const inList = wholeBytes(nested(tree, 3));
+        EXPECT_EQ(inList.substr(inList.size() - first.size()), first);
+        for (int levels = 248; levels <= 256; ++levels)
+            EXPECT_EQ(wholeBytes(nested(tree.clone(), levels)), deep[std::size_t(levels - 248)]) << levels;
+    }
+}
+
+TEST(KeptPrograms, ABlockChangedAfterItsWritesWritesItsNewStatements)
+{
+    PNewValue original = parsedTree("{ me.result = 1; me.more = 2; }");
+    ASSERT_EQ(keptCompile(original).Type(), V_BINEXEC);
+    std::string const one = wholeBytes(original.Indirect(false));
+    EXPECT_EQ(wholeBytes(original.Indirect(false)), one);
+    EXPECT_EQ(wholeBytes(original.Indirect(false)), one);
+    PNewValue copy = original.clone();
+    EXPECT_EQ(wholeBytes(copy.Indirect(false)), one);
+
+    // The copy's statements are read anew from another block's stored form.
+    PNewValue const other = parsedTree("{ me.result = 3; me.more = 4; }");
+    std::string const otherBytes = wholeBytes(other.Indirect(false));
+    ASSERT_NE(otherBytes, one);
+    std::stringstream stream;
+    {
+        IOCon out(stream);
+        other.Indirect(false).data.exec->toIOCon(out);
+    }
+    IOCon in(stream);
+    copy.Indirect(false).data.exec->fromIOCon(in, true);
+
+    for (int write = 0; write < 3; ++write) {
+        EXPECT_EQ(wholeBytes(copy.Indirect(false)), otherBytes) << write;
+        EXPECT_EQ(wholeBytes(original.Indirect(false)), one) << write;
+    }
+}
+
+TEST(KeptPrograms, ABlockReadingWhatItDoesNotOwnWritesWhatThatHoldsAtEachWrite)
+{
+    // { me.result = <a reference to an outside value> }, compiled and
+    // written as a message's handler is at every send: each write gives
+    // what the value holds then. (A share of a value is not written whole
+    // at all.)
+    PNewValue outside(1LL);
+    auto* formula = new MacroFormula;
+    PNewValue target = parsedTree("me.result");
+    formula->operands.push_back(target.invalidate());
+    Register operand;
+    operand.data.ref = &outside;
+    operand.setKind(K_REF);
+    formula->operands.push_back(operand);
+    formula->operators = std::string(1, static_cast<char>(ExecLanguage::OpAssign));
+    auto* block = new MacroList;
+    block->statements.push_back(PNewValue(static_cast<Value2*>(formula)).invalidate());
+    PNewValue const handler(static_cast<Value2*>(block));
+    PNewValue const asText = parsedTree("{ me.result = 1; }");
+    PNewValue const asTextTwo = parsedTree("{ me.result = 2; }");
+
+    std::string const one = wholeBytes(asText.Indirect(false));
+    std::string const two = wholeBytes(asTextTwo.Indirect(false));
+    ASSERT_NE(one, two);
+    for (int send = 0; send < 3; ++send) {
+        outside = 1LL;
+        keptCompile(handler);
+        EXPECT_EQ(wholeBytes(handler.Indirect(false)), one) << send;
+        outside = 2LL;
+        keptCompile(handler);
+        EXPECT_EQ(wholeBytes(handler.Indirect(false)), two) << send;
+    }
 }
 
 } // namespace
