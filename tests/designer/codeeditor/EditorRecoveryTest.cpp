@@ -417,6 +417,55 @@ TEST_F(EditorRecoveryTest, OpeningAndClosingWaitForNoFileAndTheFilesFollowTheCal
     EXPECT_EQ(names(), QStringList({"doc.tmp"}));
 }
 
+// The warnings logged meanwhile, from any thread.
+class LoggedWarnings {
+public:
+    LoggedWarnings()
+    {
+        std::lock_guard const lock(mutex_);
+        kept_.clear();
+        previous_ = qInstallMessageHandler(keep);
+    }
+    ~LoggedWarnings() { qInstallMessageHandler(previous_); }
+    QStringList all() const
+    {
+        std::lock_guard const lock(mutex_);
+        return kept_;
+    }
+
+private:
+    static void keep(QtMsgType type, QMessageLogContext const&, QString const& message)
+    {
+        if (type != QtWarningMsg)
+            return;
+        std::lock_guard const lock(mutex_);
+        kept_ << message;
+    }
+
+    static inline std::mutex mutex_;
+    static inline QStringList kept_;
+    QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(EditorRecoveryTest, AFileThatCannotBeWrittenOrRemovedIsLoggedAndTheDocumentStillOpens)
+{
+    // A folder that is not empty stands where the document's file goes.
+    QDir().mkpath(file("doc.tmp"));
+    qvtest::writeFile(file("doc.tmp/inside"), "in the way");
+    auto window = openEditor(EditorSetup().recoveryFolder(folder()));
+    Ctrl_CodeFinal& editor = *window->editor;
+    LoggedWarnings const warnings;
+    editor.Cmd_Open("doc", "text", nullptr, true, false);
+    std::shared_ptr<CEditData> const document = editor.currentEdit;
+    EXPECT_EQ(editor.GetCurrentText(QString()), "text");
+    caughtUp(*document);
+    EXPECT_EQ(warnings.all().filter(QStringLiteral("cannot be written")).size(), 1) << warnings.all().join('\n').toStdString();
+    editor.Cmd_Close(QString());
+    caughtUp(*document);
+    EXPECT_EQ(warnings.all().filter(QStringLiteral("cannot be removed")).size(), 1) << warnings.all().join('\n').toStdString();
+    EXPECT_EQ(qvtest::readFile(file("doc.tmp/inside")), "in the way");
+}
+
 // The editor host program on a folder: commands go in as JSON lines, each
 // answered by one JSON line.
 class EditorHost {
