@@ -102,17 +102,12 @@ void Ctrl_CodeFinal::dropRecoveryFile(CEditData& document)
     document.tmpFolder = nullptr;
     if (!file)
         return;
-    // A write still going on or waiting would bring the file back.
+    // The writer removes the file after a write into it still going on, so
+    // that no write brings it back, and the window does not wait on the disk.
     if (document.recoveryWriter)
-        document.recoveryWriter->forget(file->NativePath());
-    if (!file->Exists())
-        return;
-    try {
-        file->Remove();
-    } catch (ravik::RuntimeException const& e) {
-        qWarning().noquote() << QStringLiteral("The recovery file \"%1\" cannot be removed: %2")
-                                    .arg(file->NativePath(), e.Message());
-    }
+        document.recoveryWriter->removeLater(file->NativePath());
+    else
+        RecoveryFileWriter::removeFile(file->NativePath());
 }
 
 void Ctrl_CodeFinal::recordSnapshot(std::int64_t depth)
@@ -149,8 +144,9 @@ void Ctrl_CodeFinal::Cmd_Open(QString const& path, QString const& text,
     QString const key = keyOf(path);
     std::shared_ptr<CEditData> const open = MultiFile ? filed(key) : nullptr;
     if (open) {
-        // Its recovery file is brought up to date before anything changes.
-        open->storeTemporary();
+        // Its recovery file is brought up to the state before anything
+        // changes.
+        open->storeTemporaryLater();
         makeCurrent(open);
         if (replaceText)
             open->setText(text);
@@ -166,7 +162,9 @@ void Ctrl_CodeFinal::Cmd_Open(QString const& path, QString const& text,
         document->AutoDict = autoDict;
         document->tmpFolder = recoveryFileFor(key);
         document->recoveryWriter = recoveryWriter_;
-        document->storeTemporary();
+        // Until the writer comes to it, the file holds nothing or the state
+        // of the document that had it before.
+        document->storeTemporaryLater();
         if (MultiFile) {
             if (!multiDictionary)
                 multiDictionary = std::make_shared<ravik::Dictionary>();

@@ -2,6 +2,7 @@
 
 #include "ravik/core/Dictionary.h"
 #include "ravik/core/Exceptions.h"
+#include "ravik/core/FolderItem.h"
 
 #include <QDebug>
 
@@ -26,7 +27,7 @@ RecoveryFileWriter::~RecoveryFileWriter()
     thread_.join();
 }
 
-void RecoveryFileWriter::writeLater(QString const& path, RecoveryState state)
+void RecoveryFileWriter::handIn(QString const& path, std::optional<RecoveryState> state)
 {
     {
         std::lock_guard const lock(mutex_);
@@ -35,6 +36,16 @@ void RecoveryFileWriter::writeLater(QString const& path, RecoveryState state)
             order_.push_back(path);
     }
     changed_.notify_all();
+}
+
+void RecoveryFileWriter::writeLater(QString const& path, RecoveryState state)
+{
+    handIn(path, std::move(state));
+}
+
+void RecoveryFileWriter::removeLater(QString const& path)
+{
+    handIn(path, std::nullopt);
 }
 
 void RecoveryFileWriter::dropWaiting(QString const& path)
@@ -73,6 +84,24 @@ void RecoveryFileWriter::finish()
     changed_.wait(lock, [this] { return waiting_.empty() && writing_.empty(); });
 }
 
+void RecoveryFileWriter::beforeEachFile(std::function<void(QString const& path)> hook)
+{
+    std::lock_guard const lock(mutex_);
+    beforeEachFile_ = std::move(hook);
+}
+
+void RecoveryFileWriter::removeFile(QString const& path)
+{
+    ravik::FolderItem const file(path);
+    if (!file.Exists())
+        return;
+    try {
+        file.Remove();
+    } catch (ravik::RuntimeException const& e) {
+        qWarning().noquote() << QStringLiteral("The recovery file \"%1\" cannot be removed: %2").arg(path, e.Message());
+    }
+}
+
 void RecoveryFileWriter::run()
 {
     // The writing yields to the user's typing when both want the processor.
@@ -85,12 +114,18 @@ void RecoveryFileWriter::run()
         QString const path = order_.front();
         order_.pop_front();
         auto const next = waiting_.find(path);
-        RecoveryState const state = std::move(next->second);
+        std::optional<RecoveryState> const state = std::move(next->second);
         waiting_.erase(next);
         writing_.insert(path);
+        std::function<void(QString const&)> const hook = beforeEachFile_;
         lock.unlock();
+        if (hook)
+            hook(path);
         try {
-            state.writeTo(path);
+            if (state)
+                state->writeTo(path);
+            else
+                removeFile(path);
         } catch (ravik::RuntimeException const& e) {
             qWarning().noquote() << QStringLiteral("The recovery file \"%1\" cannot be written: %2").arg(path, e.Message());
         } catch (std::exception const& e) {

@@ -7,9 +7,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -53,11 +55,12 @@ struct RecoveryState {
     void writeTo(QString const& path) const;
 };
 
-// Writes recovery files on a thread of its own, so that writing the file of
-// a long document costs the typing nothing. Of the
-// states handed in for one file only the newest one not yet begun is
-// written; the ones before it are skipped. States of one file are written
-// in the order they came; a failed write is logged.
+// Writes and removes recovery files on a thread of its own, so that neither
+// the typing nor the opening and closing of documents waits on the disk. Of
+// what is handed in for one file (states to write, a removal) only the
+// newest not yet begun is carried out; what came before it is skipped. What
+// is handed in for one file is carried out in the order it came; a failed
+// write or removal is logged.
 class RecoveryFileWriter {
 public:
     RecoveryFileWriter();
@@ -72,24 +75,36 @@ public:
     // written into that file now; a state still waiting for it is dropped.
     // Throws ravik::IOException.
     void writeNow(QString const& path, RecoveryState const& state);
+    // Removes the file, after what is being written into it now; a state
+    // still waiting for it is dropped.
+    void removeLater(QString const& path);
     // Drops what waits for the file and returns once nothing is being
     // written into it.
     void forget(QString const& path);
-    // Returns once every state handed in is written.
+    // Returns once everything handed in is carried out.
     void finish();
+    // Runs on the writer's thread before each file is written or removed;
+    // tests hold the writer back with it.
+    void beforeEachFile(std::function<void(QString const& path)> hook);
+
+    // Removes the file, when there is one; a failure is logged.
+    static void removeFile(QString const& path);
 
 private:
     void run();
     // Waits, holding the lock, until nothing is being written into the file.
     void awaitIdle(std::unique_lock<std::mutex>& lock, QString const& path);
     void dropWaiting(QString const& path);
+    void handIn(QString const& path, std::optional<RecoveryState> state);
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    // The files with a state waiting, in the order their states came.
+    // The files with something waiting, in the order it came.
     std::deque<QString> order_;
-    std::map<QString, RecoveryState> waiting_;
+    // The state to write into each file; none: the file is to be removed.
+    std::map<QString, std::optional<RecoveryState>> waiting_;
     std::set<QString> writing_;
+    std::function<void(QString const&)> beforeEachFile_;
     bool stopping_ = false;
     std::thread thread_;
 };

@@ -3,6 +3,7 @@
 // the documents close; and the same with the editor host program killed with
 // SIGKILL and started again on its folder.
 #include "designer/codeeditor/Ctrl_CodeFinal.h"
+#include "designer/codeeditor/RecoveryFileWriter.h"
 #include "ravik/core/Dictionary.h"
 #include "ravik/core/FolderItem.h"
 #include "ravik/ui/Clipboard.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -96,6 +100,11 @@ protected:
                 e.Data_Reload.AddHandler([&reloaded](std::shared_ptr<CEditData> d) { reloaded << d->getText(); });
             }));
     }
+
+    // Returns once the document's writer has carried out every write and
+    // removal handed to it: the control opens and closes documents without
+    // waiting for their files.
+    static void caughtUp(CEditData const& document) { document.recoveryWriter->finish(); }
 
     static void ticks(Ctrl_CodeFinal& editor, int count)
     {
@@ -190,8 +199,9 @@ TEST_F(EditorRecoveryTest, TheRecoveryFileFollowsEveryChangeAtThePause)
     auto window = openOnFolder(false, reloaded);
     Ctrl_CodeFinal& editor = *window->editor;
     editor.Cmd_Open("doc", "start", nullptr, true, false);
-    ASSERT_EQ(stored("doc.tmp")->getText(), "start");
     CEditData& document = *editor.currentEdit;
+    caughtUp(document);
+    ASSERT_EQ(stored("doc.tmp")->getText(), "start");
     std::size_t const snapshots = document.History.size();
 
     ravik::Clipboard().Text("pasted ");
@@ -252,13 +262,16 @@ TEST_F(EditorRecoveryTest, ClosingADocumentByAnyPathDeletesItsFile)
         Ctrl_CodeFinal& editor = *window->editor;
         editor.Cmd_Open("doc", "text", nullptr, true, false);
         std::shared_ptr<CEditData> const document = editor.currentEdit;
+        caughtUp(*document);
         ASSERT_TRUE(QFile::exists(file("doc.tmp")));
         c.close(editor);
+        caughtUp(*document);
         EXPECT_EQ(QFile::exists(file("doc.tmp")), !c.deleted);
         if (c.deleted) {
             // A closed document that its host still holds writes no file.
             document->insertText("later");
             document->updateHistory(200);
+            caughtUp(*document);
             EXPECT_FALSE(QFile::exists(file("doc.tmp")));
         }
         window->editor->Cmd_Close("doc");
@@ -277,14 +290,180 @@ TEST_F(EditorRecoveryTest, AStoreThatFailsKeepsTheDocumentAndItsFile)
     }));
     Ctrl_CodeFinal& editor = *window->editor;
     editor.Cmd_Open("doc", "unsaved", nullptr, true, false);
-    editor.currentEdit->isChanged = true;
+    std::shared_ptr<CEditData> const document = editor.currentEdit;
+    document->isChanged = true;
     editor.Cmd_Close(QString());
     EXPECT_EQ(editor.GetCurrentText(QString()), "unsaved");
+    caughtUp(*document);
     EXPECT_TRUE(QFile::exists(file("doc.tmp")));
     stores = true;
     editor.Cmd_Close(QString());
     EXPECT_EQ(editor.currentEdit, nullptr);
+    caughtUp(*document);
     EXPECT_FALSE(QFile::exists(file("doc.tmp")));
+}
+
+// Holds a recovery writer back before each file it comes to, until the test
+// lets it on, and names those files in the order it came to them.
+class HeldWriter {
+public:
+    explicit HeldWriter(RecoveryFileWriter& writer)
+        : writer_(writer)
+    {
+        writer_.beforeEachFile([this](QString const& path) {
+            std::unique_lock lock(mutex_);
+            reached_ << QFileInfo(path).fileName();
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return passes_ > 0 || released_; });
+            if (!released_)
+                --passes_;
+        });
+    }
+    ~HeldWriter()
+    {
+        release();
+        writer_.finish();
+        writer_.beforeEachFile(nullptr);
+    }
+
+    // Whether the writer comes to its count-th file; the limit only turns a
+    // hang into a failure.
+    bool reaches(int count)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return reached_.size() >= count; });
+    }
+    // Lets the file the writer waits at through.
+    void pass()
+    {
+        std::lock_guard const lock(mutex_);
+        ++passes_;
+        changed_.notify_all();
+    }
+    void release()
+    {
+        std::lock_guard const lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    QStringList reached()
+    {
+        std::lock_guard const lock(mutex_);
+        return reached_;
+    }
+
+private:
+    RecoveryFileWriter& writer_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    QStringList reached_;
+    int passes_ = 0;
+    bool released_ = false;
+};
+
+TEST_F(EditorRecoveryTest, OpeningAndClosingWaitForNoFileAndTheFilesFollowTheCallsInOrder)
+{
+    auto window = openEditor(EditorSetup().recoveryFolder(folder()).beforeOpening([](Ctrl_CodeFinal& e) {
+        e.Data_Close.AddHandler([](std::shared_ptr<CEditData>) { return std::int64_t(1); });
+    }));
+    Ctrl_CodeFinal& editor = *window->editor;
+    editor.Cmd_Open("first", "first text", nullptr, true, false);
+    std::shared_ptr<RecoveryFileWriter> const writer = editor.currentEdit->recoveryWriter;
+    writer->finish();
+    ASSERT_TRUE(QFile::exists(file("first.tmp")));
+    {
+        HeldWriter held(*writer);
+        // The open hands the old file's removal and the new file's first
+        // write to the writer, which is held at the first of them.
+        editor.Cmd_Open("doc", "start", nullptr, true, false);
+        EXPECT_EQ(editor.GetCurrentText(QString()), "start");
+        ASSERT_TRUE(held.reaches(1));
+        EXPECT_TRUE(QFile::exists(file("first.tmp")));
+        EXPECT_FALSE(QFile::exists(file("doc.tmp")));
+        held.pass();
+        ASSERT_TRUE(held.reaches(2));
+        EXPECT_FALSE(QFile::exists(file("first.tmp")));
+        EXPECT_FALSE(QFile::exists(file("doc.tmp")));
+
+        // An edit waits behind the open's write, and a close behind the edit.
+        ravik::Clipboard().Text("pasted ");
+        editor.Cmd_Paste();
+        ticks(editor, 5);
+        held.pass();
+        ASSERT_TRUE(held.reaches(3));
+        EXPECT_EQ(stored("doc.tmp")->getText(), "start");
+        editor.Cmd_Close(QString());
+        EXPECT_EQ(editor.currentEdit, nullptr);
+        held.pass();
+        ASSERT_TRUE(held.reaches(4));
+        EXPECT_EQ(stored("doc.tmp")->getText(), "pasted start");
+    }
+    EXPECT_FALSE(QFile::exists(file("doc.tmp")));
+    {
+        // Of calls that wait for the same file the last wins: a close right
+        // after an open, then a reopen of the same key.
+        HeldWriter held(*writer);
+        editor.Cmd_Open("doc", "again", nullptr, true, false);
+        ASSERT_TRUE(held.reaches(1));
+        editor.Cmd_Close(QString());
+        editor.Cmd_Open("doc", "last", nullptr, true, false);
+        editor.Cmd_Close(QString());
+        editor.Cmd_Open("doc", "kept", nullptr, true, false);
+        held.release();
+        writer->finish();
+        EXPECT_EQ(held.reached(), QStringList({"doc.tmp", "doc.tmp"}));
+    }
+    EXPECT_EQ(stored("doc.tmp")->getText(), "kept");
+    EXPECT_EQ(names(), QStringList({"doc.tmp"}));
+}
+
+// The warnings logged meanwhile, from any thread.
+class LoggedWarnings {
+public:
+    LoggedWarnings()
+    {
+        std::lock_guard const lock(mutex_);
+        kept_.clear();
+        previous_ = qInstallMessageHandler(keep);
+    }
+    ~LoggedWarnings() { qInstallMessageHandler(previous_); }
+    QStringList all() const
+    {
+        std::lock_guard const lock(mutex_);
+        return kept_;
+    }
+
+private:
+    static void keep(QtMsgType type, QMessageLogContext const&, QString const& message)
+    {
+        if (type != QtWarningMsg)
+            return;
+        std::lock_guard const lock(mutex_);
+        kept_ << message;
+    }
+
+    static inline std::mutex mutex_;
+    static inline QStringList kept_;
+    QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(EditorRecoveryTest, AFileThatCannotBeWrittenOrRemovedIsLoggedAndTheDocumentStillOpens)
+{
+    // A folder that is not empty stands where the document's file goes.
+    QDir().mkpath(file("doc.tmp"));
+    qvtest::writeFile(file("doc.tmp/inside"), "in the way");
+    auto window = openEditor(EditorSetup().recoveryFolder(folder()));
+    Ctrl_CodeFinal& editor = *window->editor;
+    LoggedWarnings const warnings;
+    editor.Cmd_Open("doc", "text", nullptr, true, false);
+    std::shared_ptr<CEditData> const document = editor.currentEdit;
+    EXPECT_EQ(editor.GetCurrentText(QString()), "text");
+    caughtUp(*document);
+    EXPECT_EQ(warnings.all().filter(QStringLiteral("cannot be written")).size(), 1) << warnings.all().join('\n').toStdString();
+    editor.Cmd_Close(QString());
+    caughtUp(*document);
+    EXPECT_EQ(warnings.all().filter(QStringLiteral("cannot be removed")).size(), 1) << warnings.all().join('\n').toStdString();
+    EXPECT_EQ(qvtest::readFile(file("doc.tmp/inside")), "in the way");
 }
 
 // The editor host program on a folder: commands go in as JSON lines, each
@@ -409,6 +588,9 @@ TEST_F(EditorRecoveryTest, KillsDuringWritesOfALargeDocumentNeverLeaveAnUnreadab
         }
         EXPECT_EQ(names().filter(QStringLiteral(".corrupt")), QStringList());
         host.send({{"cmd", "open"}, {"key", "large"}, {"text", large}});
+        // The open's own write comes off the editor's thread too: the kills
+        // fall among the drops' writes, once the opened state is on disk.
+        ASSERT_TRUE(comesToHold("large.tmp", large));
         for (int i = 0; i < Drops; ++i)
             host.post({{"cmd", "drop"}, {"text", drop}});
         std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
