@@ -353,6 +353,20 @@ TEST_F(ListBoxTest, AnotherWindowOverTheListRedrawsItOnlyWhenTheInactiveColoursD
         qvtest::flushEvents();
         EXPECT_EQ(rows.paints > drawn, differ) << "active again " << rows.paints;
     }
+    // With the same colours, a list that holds the keyboard focus is drawn
+    // again as the focus leaves with its window.
+    QPalette palette = view()->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+    view()->setPalette(palette);
+    view()->setFocus();
+    qvtest::flushEvents();
+    qvtest::PaintCounter const focused(view()->viewport());
+    auto other = std::make_shared<DesktopWindow>();
+    other->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other->widget()));
+    qvtest::flushEvents();
+    EXPECT_GT(focused.paints, 0);
+    other->Close();
 }
 
 TEST_F(ListBoxTest, AClaimedPressIsReleasedWhereTheButtonComesUp)
