@@ -141,11 +141,6 @@ void Ctrl_Storage::Cmd_Download(QString const& path, int size)
                                                            QStringLiteral("me.eof")});
     if (sizeCall.isEmpty() || readCall.isEmpty())
         return;
-    std::shared_ptr<winTransfer> const progress = winTransfer::Instance();
-    progress->Init(QStringLiteral("Downloading file from ") + deviceName,
-                   QStringLiteral("Downloading ") + path + QStringLiteral(" from ") + deviceName, 1, 0);
-    progress->Show();
-
     Download& download = downloads_[deviceName];
     download = Download{path, folder, name, 0, std::max(1, size), preference(DownloadCapPref, DefaultDownloadCap),
                         Commands::GetQVM(deviceName, {}), 0, nullptr};
@@ -166,12 +161,18 @@ void Ctrl_Storage::Cmd_Download(QString const& path, int size)
         if (pane.lock())
             downloadFailed(device, QStringLiteral("the device did not answer"));
     });
+    dictReadData[device] = QByteArray();
+    // The first request leaves before the window is made and drawn: the
+    // device works on it meanwhile.
+    sendDownloadRequest(download);
+    std::shared_ptr<winTransfer> const progress = winTransfer::Instance();
+    progress->Init(QStringLiteral("Downloading file from ") + device,
+                   QStringLiteral("Downloading ") + path + QStringLiteral(" from ") + device, 1, 0);
+    progress->Show();
     showsProgressOf(QStringLiteral("download"), device, [this, pane, device] {
         if (pane.lock())
             downloadEnded(device, QStringLiteral("Download of %1 cancelled"));
     });
-    dictReadData[device] = QByteArray();
-    sendDownloadRequest(download);
 }
 
 void Ctrl_Storage::sendDownloadRequest(Download& download)
@@ -321,23 +322,12 @@ void Ctrl_Storage::Cmd_Upload(QString const& path, QString const& name, QByteArr
     bar->Value(0);
     bar->Visible(true);
     status(QStringLiteral("Uploading file, please wait...."));
-    std::shared_ptr<winTransfer> const progress = winTransfer::Instance();
-    progress->Init(QStringLiteral("Uploading file to ") + deviceName,
-                   QStringLiteral("Uploading ") + name + QStringLiteral(" to ") + path + QStringLiteral(" on ") + deviceName,
-                   1, 0);
-    progress->TwoSet(0, data.size());
-    progress->Show();
-
     std::weak_ptr<CtrlControl> const pane = std::static_pointer_cast<CtrlControl>(shared_from_this());
     upload_ = Upload{path, target, 0, std::min<std::int64_t>(ChunkSize, data.size()), nullptr, nullptr,
                      bar, 0, answerTimer([this, pane] {
                          if (pane.lock())
                              uploadFailed(QStringLiteral("the device did not answer"));
                      })};
-    showsProgressOf(QStringLiteral("upload"), {}, [this, pane] {
-        if (pane.lock())
-            uploadEnded(QStringLiteral("Upload of %1 cancelled"));
-    });
     // The first request writes the file anew, the later ones append.
     for (bool const first : {true, false}) {
         std::shared_ptr<RI20::Message> const request = Commands::GetQVM(deviceName, {});
@@ -354,7 +344,19 @@ void Ctrl_Storage::Cmd_Upload(QString const& path, QString const& name, QByteArr
                     std::make_shared<RI20::Value>(rvk::Variant((QStringLiteral(":me.result = ") + write).toStdString())));
         (first ? upload_->first : upload_->later) = request;
     }
+    // The first request leaves before the window is made and drawn: the
+    // device works on it meanwhile.
     sendUploadRequest(*upload_);
+    std::shared_ptr<winTransfer> const progress = winTransfer::Instance();
+    progress->Init(QStringLiteral("Uploading file to ") + deviceName,
+                   QStringLiteral("Uploading ") + name + QStringLiteral(" to ") + path + QStringLiteral(" on ") + deviceName,
+                   1, 0);
+    progress->TwoSet(0, data.size());
+    progress->Show();
+    showsProgressOf(QStringLiteral("upload"), {}, [this, pane] {
+        if (pane.lock())
+            uploadEnded(QStringLiteral("Upload of %1 cancelled"));
+    });
 }
 
 std::shared_ptr<ravik::DesktopProgressBar> Ctrl_Storage::uploadBar(Upload& upload)

@@ -26,7 +26,7 @@ namespace ravik {
 // events before Qt's own handling.
 class ListBoxView : public QTreeView {
 public:
-    explicit ListBoxView(DesktopListBox& list) : owner_(&list) {}
+    explicit ListBoxView(DesktopListBox& list) : owner_(&list) { header()->viewport()->installEventFilter(this); }
 
     void detach() { owner_ = nullptr; }
 
@@ -90,6 +90,8 @@ protected:
     // again: a paint per message for as long as messages keep coming.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched == header()->viewport() && drawsNoDifferently(event))
+            return true;
         if (owner_ && event->type() == QEvent::UpdateRequest && watched == watched_) {
             if (owner_->holdsChanges())
                 owner_->catchUp();
@@ -100,6 +102,19 @@ protected:
             }
         }
         return QTreeView::eventFilter(watched, event);
+    }
+
+    // Qt repaints every row and the header shown when the window becomes
+    // active or inactive, for the selection's inactive colours. When the
+    // palette gives both states the same colours no pixel changes, and a
+    // window that opens over this one (a transfer's progress) would cost a
+    // repaint of every list under it. A change of the keyboard focus that
+    // comes with it still repaints the view that had or gets the focus.
+    bool drawsNoDifferently(QEvent const* event) const
+    {
+        return (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+               && palette().isEqual(QPalette::Active, QPalette::Inactive)
+               && header()->palette().isEqual(QPalette::Active, QPalette::Inactive);
     }
 
     // A new layout has the header resize its sections later (it stretches
@@ -123,6 +138,8 @@ protected:
 
     bool viewportEvent(QEvent* event) override
     {
+        if (drawsNoDifferently(event))
+            return QAbstractScrollArea::viewportEvent(event);
         if (owner_ && readsRows(event->type()))
             owner_->catchUp();
         // Without its list box the view takes no more input.

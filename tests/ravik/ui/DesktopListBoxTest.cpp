@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -311,6 +312,61 @@ TEST_F(ListBoxTest, PaintEventsDrawEachCellInItsOwnCoordinatesAndDecideWhatTheLi
     EXPECT_EQ(count(2, ink), 0);
     EXPECT_GT(count(3, ink), 0);
     EXPECT_EQ(count(3, blue), 0);
+}
+
+// A window opening over the list and closing again: Qt draws every row and
+// the header anew for the selection's inactive colours. Where the palette
+// gives the inactive state the colours of the active one nothing is drawn
+// again; where it gives others, the rows and the header are drawn in them.
+TEST_F(ListBoxTest, AnotherWindowOverTheListRedrawsItOnlyWhenTheInactiveColoursDiffer)
+{
+    list->HasHeader(true);
+    list->HeaderAt(0, "Name");
+    list->AddRow({"one"});
+    list->AddRow({"two"});
+    list->SelectedRowIndex(1);
+    // The keyboard focus is elsewhere: a view that loses or gains it is
+    // drawn again for its focus.
+    auto* field = new QLineEdit(window->widget());
+    field->setGeometry(0, 205, 100, 20);
+    show();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view()->window()));
+    for (bool const differ : {false, true}) {
+        QPalette palette = view()->palette();
+        QColor const active = palette.color(QPalette::Active, QPalette::Highlight);
+        palette.setColor(QPalette::Inactive, QPalette::Highlight, differ ? active.darker(150) : active);
+        view()->setPalette(palette);
+        qvtest::flushEvents();
+        qvtest::PaintCounter const rows(view()->viewport());
+        qvtest::PaintCounter const heading(view()->header()->viewport());
+        auto other = std::make_shared<DesktopWindow>();
+        other->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(other->widget()));
+        qvtest::flushEvents();
+        EXPECT_EQ(rows.paints > 0, differ) << "inactive " << rows.paints;
+        EXPECT_EQ(heading.paints > 0, differ) << "inactive " << heading.paints;
+        int const drawn = rows.paints;
+        other->Close();
+        window->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view()->window()));
+        qvtest::flushEvents();
+        EXPECT_EQ(rows.paints > drawn, differ) << "active again " << rows.paints;
+    }
+    // With the same colours, a list that holds the keyboard focus is drawn
+    // again as the focus leaves with its window.
+    QPalette palette = view()->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+    view()->setPalette(palette);
+    view()->setFocus();
+    qvtest::flushEvents();
+    qvtest::PaintCounter const focused(view()->viewport());
+    auto other = std::make_shared<DesktopWindow>();
+    other->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other->widget()));
+    qvtest::flushEvents();
+    EXPECT_GT(focused.paints, 0);
+    other->Close();
 }
 
 TEST_F(ListBoxTest, AClaimedPressIsReleasedWhereTheButtonComesUp)
