@@ -33,6 +33,10 @@ void RegMapClean(Register& r)
     }
 }
 
+namespace arrayroom {
+thread_local bool unmarked __attribute__((tls_model("initial-exec"))) = false;
+} // namespace arrayroom
+
 std::atomic<std::uint64_t> closedMapReleases{0};
 std::atomic<std::uint64_t> mapEntriesGone{0};
 
@@ -80,6 +84,26 @@ inline void releaseElementsBackwards(RegVector& array) noexcept
     }
 }
 
+// Frees an array whose elements have been released. While no release is
+// deferred the buffer goes at once, and so it is given back without the
+// vector's destructor, which would write the vacated tag into every place
+// (the allocator's destroy) for nobody to read: only a parked buffer is
+// walked again. The vector owns nothing but its buffer, so its lifetime may
+// end without the destructor.
+inline void freeReleasedArray(RegVector* array) noexcept
+{
+    // An array is parked, not freed, while releases are deferred; should
+    // they be deferred all the same, the destructor's way parks the buffer
+    // with its places vacated.
+    if (deferDepth != 0) {
+        delete array;
+        return;
+    }
+    if (std::size_t const places = array->capacity())
+        std::allocator<Register>().deallocate(array->data(), places);
+    RegVector::operator delete(array, sizeof(RegVector));
+}
+
 } // namespace
 
 namespace teardown {
@@ -121,7 +145,7 @@ void releaseStorage(Register& r)
         // lines are fetched at once rather than one miss after the other.
         fetchTail(*r.data.array);
         releaseElementsBackwards(*r.data.array);
-        delete r.data.array;
+        freeReleasedArray(r.data.array);
         break;
     case K_LIST:
         if (deferDepth && DeferredRelease::park(r))

@@ -386,17 +386,59 @@ inline void growOverRoom(RegVector& array, std::size_t n)
 // Parks an array buffer while releases are deferred, else frees it.
 void releaseArrayBuffer(Register* buffer, std::size_t n);
 
+namespace arrayroom {
+// Set only while UnmarkedRoom reserves a buffer: the one buffer allocated
+// then is left unmarked.
+extern thread_local bool unmarked __attribute__((tls_model("initial-exec")));
+} // namespace arrayroom
+
 // Every place of a new buffer starts vacated, so that places past the end of
-// an array never hold an undefined tag.
+// an array never hold an undefined tag (a parked buffer is walked place by
+// place). UnmarkedRoom's buffer is marked by UnmarkedRoom instead.
 template <class T>
 T* RegAllocator<T>::allocate(std::size_t n)
 {
     T* buffer = std::allocator<T>().allocate(n);
-    if constexpr (std::is_same_v<T, Register>)
-        for (std::size_t i = 0; i < n; ++i)
-            buffer[i].tag = TagVacatedBit;
+    if constexpr (std::is_same_v<T, Register>) {
+        if (!arrayroom::unmarked)
+            for (std::size_t i = 0; i < n; ++i)
+                buffer[i].tag = TagVacatedBit;
+    }
     return buffer;
 }
+
+// The room of a new, empty array that a reader fills at once, reserved
+// without marking its places vacated: the reader writes every register it
+// stores whole, so the marks would be written over. Whatever places are
+// still beyond the array's end when the reader is done (it stopped early,
+// or the elements were not numbers) are marked as this goes out of scope,
+// before anything but the reader can reach the buffer; an array that grew
+// out of its room meanwhile left the room full.
+class UnmarkedRoom {
+public:
+    UnmarkedRoom(RegVector& array, std::size_t n) : array(array)
+    {
+        arrayroom::unmarked = true;
+        try {
+            array.reserve(n);
+        } catch (...) {
+            arrayroom::unmarked = false;
+            throw;
+        }
+        arrayroom::unmarked = false;
+    }
+    ~UnmarkedRoom()
+    {
+        Register* const places = array.data();
+        for (std::size_t i = array.size(), n = array.capacity(); i < n; ++i)
+            places[i].tag = TagVacatedBit;
+    }
+    UnmarkedRoom(UnmarkedRoom const&) = delete;
+    UnmarkedRoom& operator=(UnmarkedRoom const&) = delete;
+
+private:
+    RegVector& array;
+};
 
 template <class T>
 void RegAllocator<T>::deallocate(T* p, std::size_t n)

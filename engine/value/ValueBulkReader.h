@@ -340,7 +340,7 @@ struct BulkReader {
         if (type == V_ARRAY) {
             r.data.array = new RegVector;
             r.setKind(K_ARRAY);
-            r.data.array->reserve(std::min(count, MaxArrayReserve));
+            UnmarkedRoom room(*r.data.array, std::min(count, MaxArrayReserve));
             return sequence(*r.data.array, count, p, end, depth, resume);
         }
         r.data.list = new RegList;

@@ -1,6 +1,8 @@
 #include "engine/assembly/RegisterLib.h"
 #include "engine/script/Function2.h"
 #include "engine/system/DriverStub.h"
+#include "engine/value/DecodeBudget.h"
+#include "engine/value/DeferredRelease.h"
 #include "engine/value/Error.h"
 #include "engine/value/IOCon.h"
 #include "engine/value/ValueSerializer.h"
@@ -11,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 using namespace qv2core;
@@ -454,6 +457,76 @@ TEST_F(ValueForm, NumbersReadIntoAnArrayHoldTheirKindAloneAtAnyLength)
                 Register const& expected = (*array.data.array)[i];
                 ASSERT_EQ(elements[i].tag, expected.kind()) << "element " << i;
                 ASSERT_EQ(elements[i].data.u, expected.data.u) << "element " << i;
+            }
+        }
+    }
+}
+
+// The room an array reserves as it is read is not marked vacated first: the
+// numbers read are stored over it. Where the read leaves places of the room
+// beyond the array's end (the packet ends inside the array, the budget
+// refuses an element), those places hold the vacated tag all the same, so that a buffer
+// the array leaves behind when it grows while releases are deferred owns
+// nothing but what its elements moved away from.
+TEST_F(ValueForm, RoomLeftBeyondAReadArrayHoldsOnlyVacatedPlaces)
+{
+    constexpr std::size_t count = 40;
+    PNewValue array(V_ARRAY);
+    for (std::size_t i = 0; i < count; ++i) {
+        PNewValue element = i == 25 ? PNewValue("a text among the numbers") : PNewValue(0.013 + 0.1 * static_cast<double>(i));
+        RegisterCopy(array.Vector().emplace_back(), element);
+    }
+    std::string const whole = bufferForm(array);
+    std::size_t const textAt = 5 + 25 * 9;
+    struct Case {
+        char const* name;
+        std::size_t firstPacket;
+        std::uint64_t memory; // the decode budget's, none when 0
+    };
+    for (Case const& c : {Case{"cut inside the numbers", 5 + 17 * 9 + 4, 0}, Case{"cut inside the text", textAt + 7, 0},
+                          Case{"cut before the text", textAt, 0}, Case{"refused by the budget", whole.size(), 600}}) {
+        SCOPED_TRACE(c.name);
+        // The heap block the array's room will be has held tags of storage.
+        {
+            std::allocator<Register> heap;
+            Register* dirty = heap.allocate(count);
+            for (std::size_t i = 0; i < count; ++i)
+                dirty[i].tag = 0xE4;
+            heap.deallocate(dirty, count);
+        }
+        DecodeBudget budget(whole.size(), c.memory);
+        std::optional<DecodeBudget::Scope> budgeted;
+        if (c.memory != 0)
+            budgeted.emplace(budget);
+        PNewValue read;
+        std::unique_ptr<BaseSerialize> serializer(read.getSerializer(true));
+        std::string const first = whole.substr(0, c.firstPacket);
+        unsigned long used = 0;
+        bool const more = serializer->fromBuffer(first.data(), first.size(), used);
+        ASSERT_EQ(more, c.memory == 0);
+        budgeted.reset();
+        ASSERT_EQ(read.kind(), K_ARRAY);
+        RegVector& elements = *read.data.array;
+        ASSERT_LT(elements.size(), elements.capacity());
+        for (std::size_t i = elements.size(); i < elements.capacity(); ++i)
+            ASSERT_EQ(elements.data()[i].tag, TagVacatedBit) << "place " << i;
+        // Grown out of its room while releases are deferred, the array
+        // leaves its buffer parked; freeing that releases nothing twice.
+        std::size_t const kept = elements.size();
+        {
+            DeferredRelease::Scope deferred;
+            std::size_t const room = elements.capacity();
+            while (elements.capacity() == room)
+                elements.push_back(Register{});
+            DeferredRelease::flush([] {});
+        }
+        // The last element may be the one the packet's end cut, not read yet.
+        for (std::size_t i = 0; i < kept; ++i) {
+            if (i + 1 == kept && elements[i].kind() == K_EMPTY)
+                break;
+            ASSERT_EQ(elements[i].kind(), (*array.data.array)[i].kind()) << "element " << i;
+            if (elements[i].kind() == K_DOUBLE) {
+                ASSERT_EQ(elements[i].data.d, (*array.data.array)[i].data.d) << "element " << i;
             }
         }
     }
