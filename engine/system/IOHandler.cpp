@@ -12,6 +12,7 @@
 #include "engine/value/ValueSerializer.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <iostream>
@@ -44,6 +45,11 @@ constexpr std::size_t RunBytes = std::size_t(256) << 10;
 // holds on to (a packet of the largest transfer size in use).
 constexpr std::size_t MaxSpareNodes = 8;
 constexpr std::size_t MaxSpareRoom = std::size_t(64) << 10;
+// The most bytes of packets an object is cut into as it is queued; the rest
+// of a larger one is written as it leaves, once the object as a whole has
+// been checked against the readers' limits, so that a queue of large objects
+// holds no second copy of them.
+constexpr std::size_t MaxCutBytes = std::size_t(16) << 10;
 // Below this no payload fits a packet.
 constexpr std::uint32_t MinTransferSize = 12;
 // Received bytes joined to those carried over from the chunk before: more
@@ -145,8 +151,31 @@ void IOHandler::forgetPeer(std::shared_ptr<Gate> const& gate, std::string const&
     }
 }
 
+namespace {
+
+// Chain words for the packets cut as an object is queued, outside the
+// handler's lock: drawn in batches for each sending thread.
+std::uint32_t queuedChainWord()
+{
+    thread_local std::array<std::uint32_t, 64> words{};
+    thread_local std::size_t left = 0;
+    std::uint32_t word;
+    do {
+        if (left == 0) {
+            SecureRandom::fill(words.data(), sizeof words);
+            left = words.size();
+        }
+        word = words[--left];
+    } while (word == GateMarker);
+    return word;
+}
+
+} // namespace
+
 std::size_t IOHandler::wholePacket(IOObject& object, std::uint32_t uid, std::uint32_t size, Queued& node)
 {
+    node.cutSize = 0;
+    node.rest.reset();
     if (size < MinTransferSize)
         return 0;
     // Writing may log, and a forwarded log must not forward its own lines.
@@ -165,9 +194,35 @@ std::size_t IOHandler::wholePacket(IOObject& object, std::uint32_t uid, std::uin
     unsigned long used = 8;
     std::unique_ptr<BaseSerialize> body(object.getSerializer(true));
     // The same room as cutPacket gives a packet's payload.
-    if (body && (body->toBuffer(room, size - 4, used) || body->hasFailed()))
-        return 0;
-    return used;
+    if (!body)
+        return used;
+    if (!body->toBuffer(room, size - 4, used))
+        return body->hasFailed() ? 0 : used;
+    // The rest is cut as cutPacket cuts it: each further packet opens with
+    // the word that closed the one before.
+    std::size_t filled = 0;
+    while (true) {
+        filled += size;
+        std::uint32_t const word = queuedChainWord();
+        if (filled + size > MaxCutBytes) {
+            std::memcpy(room + filled - 4, &word, 4);
+            node.cutSize = size;
+            node.rest = std::move(body);
+            node.restWord = word;
+            return filled;
+        }
+        room = node.roomKeeping(filled + size, filled);
+        std::memcpy(room + filled - 4, &word, 4);
+        char* const packet = room + filled;
+        std::memcpy(packet, &word, 4);
+        used = 4;
+        if (body->toBuffer(packet, size - 4, used))
+            continue;
+        if (body->hasFailed())
+            return 0;
+        node.cutSize = size;
+        return filled + used;
+    }
 }
 
 bool IOHandler::sendObjectOverGate(std::shared_ptr<Gate> const& gate, std::string const& peer,
@@ -194,16 +249,20 @@ bool IOHandler::sendObjectOverGate(Gate& gate, std::string const& peer, std::sha
         writing.emplace_back();
     Queued& node = writing.front();
     std::size_t const length = object ? wholePacket(*object, uid, gate.TransferSize(), node) : 0;
-    if (length == 0 && gate.refusedAsTooLarge(object))
+    if ((length == 0 || node.rest) && gate.refusedAsTooLarge(object)) {
+        node.rest.reset();
         return false;
+    }
     std::unique_lock guard(lock, std::defer_lock);
     if (!lockHeld && !guard.try_lock_for(LockTimeout)) {
+        node.rest.reset();
         std::cerr << "IOHandler is blocked in sendObjectOverGate\n";
         return false;
     }
     queueHandedOver();
     auto found = gates.find(&gate);
     if (found == gates.end() || removedDuringPass(found->first)) {
+        node.rest.reset();
         std::cerr << "Trying to send over unregistered Gate\n";
         return false;
     }
@@ -212,6 +271,7 @@ bool IOHandler::sendObjectOverGate(Gate& gate, std::string const& peer, std::sha
     node.object = object;
     node.uid = uid;
     node.length = length;
+    node.sent = 0;
     std::list<Queued>& queue = recordOf(found, peer).txQueue;
     queue.splice(queue.end(), writing, writing.begin());
     ++queuedObjects;
@@ -283,7 +343,9 @@ void IOHandler::enqueue(Incoming& record, std::shared_ptr<IOObject> object, std:
 {
     ++queuedObjects;
     if (spareNodes.empty()) {
-        record.txQueue.push_back(Queued{std::move(object), nullptr, 0, 0, uid});
+        record.txQueue.emplace_back();
+        record.txQueue.back().object = std::move(object);
+        record.txQueue.back().uid = uid;
         return;
     }
     record.txQueue.splice(record.txQueue.end(), spareNodes, spareNodes.begin());
@@ -291,6 +353,9 @@ void IOHandler::enqueue(Incoming& record, std::shared_ptr<IOObject> object, std:
     queued.object = std::move(object);
     queued.length = 0;
     queued.uid = uid;
+    queued.cutSize = 0;
+    queued.sent = 0;
+    queued.rest.reset();
 }
 
 void IOHandler::dequeue(Incoming& record)
@@ -303,6 +368,9 @@ void IOHandler::dequeue(Incoming& record)
         return;
     }
     front.length = 0;
+    front.cutSize = 0;
+    front.sent = 0;
+    front.rest.reset();
     spareNodes.splice(spareNodes.begin(), record.txQueue, record.txQueue.begin());
 }
 
@@ -484,7 +552,7 @@ bool IOHandler::sendRound(std::shared_ptr<Gate> const& held, PeerMap& peers, Pas
         Incoming& record = sender->second;
         if (removedDuringPass(held))
             return false;
-        if (clock.passed() || (!record.txSerializer && !gate.readyForObject(sender->first))) {
+        if (clock.passed() || (!record.sending() && !gate.readyForObject(sender->first))) {
             left = true;
             return false;
         }
@@ -504,7 +572,7 @@ bool IOHandler::sendRoundShared(std::shared_ptr<Gate> const& held, PeerMap& peer
     // packets until it is out.
     busyLinks.clear();
     for (auto& [peer, record] : peers)
-        if (record.txSerializer)
+        if (record.sending())
             busyLinks.insert(gate.linkOf(peer));
     for (auto& [peer, record] : peers) {
         if (record.txQueue.empty() || removedDuringPass(held))
@@ -515,7 +583,7 @@ bool IOHandler::sendRoundShared(std::shared_ptr<Gate> const& held, PeerMap& peer
             left = true;
             break;
         }
-        if (!record.txSerializer) {
+        if (!record.sending()) {
             std::string link = gate.linkOf(peer);
             if (busyLinks.contains(link) || !gate.readyForObject(peer)) {
                 left = true;
@@ -662,12 +730,45 @@ void IOHandler::sendPacket(Gate& gate, std::string const& peer, Incoming& record
         // Cut when it was queued: the packet goes out as it is, and its
         // object is let go of after that. A transfer size changed since
         // then that no longer fits it has the object written again.
-        if (front.length != 0 && front.length <= size - 4) {
+        if (front.length != 0 && front.cutSize == 0 && front.length <= size - 4) {
             gate.dataOut(peer, front.packet());
             if (runs)
                 bulkBytes += front.length;
             dequeue(record);
             return;
+        }
+        // Packets cut for another transfer size are written again, unless
+        // some of them have left: the object then ends as it began.
+        if (front.cutSize != 0 && front.sent == 0 && front.cutSize != size) {
+            front.length = 0;
+            front.cutSize = 0;
+            front.rest.reset();
+        }
+        if (front.cutSize != 0) {
+            // The packets' grouping into writes as cutPacket's runs group
+            // them: one packet, or as many as a run holds.
+            std::size_t const step = front.cutSize;
+            std::size_t const most = runs ? std::max<std::size_t>(RunBytes, step) / step * step : step;
+            std::size_t const out = std::min(most, front.length - front.sent);
+            gate.dataOut(peer, front.packet().substr(front.sent, out));
+            if (runs)
+                bulkBytes += out;
+            front.sent += out;
+            if (front.sent < front.length)
+                return;
+            if (!front.rest) {
+                dequeue(record);
+                return;
+            }
+            // The rest is cut as it leaves, opening with the word the last
+            // packet closed with.
+            record.txSerializer = std::move(front.rest);
+            record.txChainWord = front.restWord;
+            front.length = 0;
+            front.cutSize = 0;
+            front.sent = 0;
+            if (!runs)
+                return;
         }
     }
     std::size_t length;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <list>
 #include <map>
@@ -49,18 +50,29 @@ class IOHandler : public Thread {
 public:
     // Both directions of one peer of one gate.
     // An object queued for a peer. One whose whole buffer form fits a
-    // packet is cut when it is queued: that writing is also its check
-    // against the readers' limits, and the packet (opening marker, class
-    // UID, body) then goes out as it is. Empty for any other object.
+    // packet, or a few packets (up to MaxCutBytes in all), is cut when it is
+    // queued: that writing is also its check against the readers' limits,
+    // and the packets (opening marker, class UID, body, the chain words at
+    // their boundaries) then go out as they are. Empty for any other object.
     struct Queued {
         std::shared_ptr<IOObject> object;
-        // Room for a packet, kept when the node is used again; its first
-        // `length` bytes are the packet (none when 0).
+        // Room for the packets, kept when the node is used again; its first
+        // `length` bytes are the packets (none when 0).
         std::unique_ptr<char[]> room;
         std::size_t roomSize = 0;
         std::size_t length = 0;
         // The object's class UID, found once as it is queued.
         std::uint32_t uid = 0;
+        // The transfer size an object of several packets was cut for (0 for
+        // one packet, which any transfer size that holds it takes), and how
+        // many of its bytes have left.
+        std::uint32_t cutSize = 0;
+        std::size_t sent = 0;
+        // For an object larger than the packets cut: the writer of its rest,
+        // which goes on once they have left, and the word their last one
+        // closed with.
+        std::unique_ptr<BaseSerialize> rest;
+        std::uint32_t restWord = 0;
 
         std::string_view packet() const { return std::string_view(room.get(), length); }
         // Room for `size` bytes; what it held is not kept when it grows.
@@ -69,6 +81,18 @@ public:
             if (roomSize < size) {
                 room.reset(new char[size]);
                 roomSize = size;
+            }
+            return room.get();
+        }
+        // Room for `size` bytes that keeps the first `kept` it held.
+        char* roomKeeping(std::size_t size, std::size_t kept)
+        {
+            if (roomSize < size) {
+                std::size_t const grown = std::max(size, roomSize * 2);
+                std::unique_ptr<char[]> larger(new char[grown]);
+                std::memcpy(larger.get(), room.get(), kept);
+                room = std::move(larger);
+                roomSize = grown;
             }
             return room.get();
         }
@@ -90,6 +114,9 @@ public:
 
         Incoming();
         void resetReceive();
+        // Whether an object has begun to leave: no other object's packets
+        // may go out on its link until it is out.
+        bool sending() const { return txSerializer || (!txQueue.empty() && txQueue.front().sent != 0); }
     };
 
     IOHandler();
@@ -314,10 +341,12 @@ private:
         return !removedInPass.empty() && removedInPass.count(gate) > 0;
     }
 
-    // Writes the whole of `object` (of class `uid`) into the room of `node`
-    // as its one packet for a gate of transfer size `size`, when it fits one
-    // and its writer found it within the readers' limits: the packet's
-    // length, or 0.
+    // Writes `object` (of class `uid`) into the room of `node` as its
+    // packets for a gate of transfer size `size`: the whole of it when it
+    // fits one packet or MaxCutBytes of them and its writer found it within
+    // the readers' limits, else, for a larger object, its first MaxCutBytes
+    // with the writer of the rest in `node.rest`. The packets' length
+    // (`node.cutSize` set for several), or 0 when nothing is kept.
     static std::size_t wholePacket(IOObject& object, std::uint32_t uid, std::uint32_t size, Queued& node);
     // Cuts the next packet of the peer's first queued object into `bytes`
     // (room for the transfer size); its length, and true when the object has

@@ -135,8 +135,18 @@ TEST_F(IOHandlerTest, ObjectsBecomeChainedPacketsOfTheTransferSize)
         std::size_t writerOutput;
         std::vector<std::size_t> packetSizes;
     };
+    // Packets of T bytes and a last one of `last`.
+    auto fullThen = [](std::size_t full, std::size_t last) {
+        std::vector<std::size_t> sizes(full, T);
+        sizes.push_back(last);
+        return sizes;
+    };
+    // Up to 16 KiB of packets are cut as the object is queued; beyond that
+    // the rest is cut as it leaves: the same packets either way.
     for (Case const& c : {Case{12, {16}}, Case{1016, {1020}}, Case{1017, {1024, 5}}, Case{2032, {1024, 1020}},
-                          Case{2033, {1024, 1024, 5}}, Case{5000, {1024, 1024, 1024, 1024, 940}}}) {
+                          Case{2033, {1024, 1024, 5}}, Case{5000, {1024, 1024, 1024, 1024, 940}},
+                          Case{16 * (T - 8), fullThen(15, T - 4)}, Case{16 * (T - 8) + 1, fullThen(16, 5)},
+                          Case{40000, fullThen(39, 40000 - 39 * (T - 8) + 4)}}) {
         SCOPED_TRACE(c.writerOutput);
         auto object = objectOfSize(c.writerOutput);
         ASSERT_TRUE(handler.sendObjectOverGate(sender, "peer", object, false));
@@ -497,20 +507,31 @@ TEST_F(IOHandlerTest, ObjectsNoReaderTakesAreNotSent)
 {
     // Whether the object spans several packets or fits one (which is cut as
     // it is queued), the same objects are refused.
+    // An object larger than the packets cut as it is queued is refused
+    // also when what lies beyond them is what no reader takes.
     struct Case {
         char const* what;
         unsigned depth;
         std::uint32_t transferSize;
         bool sent;
+        std::size_t textBefore = 0;
     };
     for (Case const& c : {Case{"beyond the limit, several packets", MaxSerialDepth + 1, T, false},
                           Case{"beyond the limit, one packet", MaxSerialDepth + 1, 1 << 16, false},
                           Case{"at the limit, several packets", MaxSerialDepth, T, true},
-                          Case{"at the limit, one packet", MaxSerialDepth, 1 << 16, true}}) {
+                          Case{"at the limit, one packet", MaxSerialDepth, 1 << 16, true},
+                          Case{"beyond the limit after 20 KB", MaxSerialDepth, T, false, 20000},
+                          Case{"at the limit after 20 KB", MaxSerialDepth - 1, T, true, 20000}}) {
         SCOPED_TRACE(c.what);
         sender->TransferSize() = c.transferSize;
         receiver->TransferSize() = c.transferSize;
         auto const deep = std::make_shared<PNewValue>(arraysDeep(c.depth));
+        if (c.textBefore != 0) {
+            PNewValue around(V_ARRAY);
+            around.push_back(std::string(c.textBefore, 't'));
+            RegisterCopy(around.Vector().emplace_back(), *deep);
+            *deep = std::move(around);
+        }
         ErrorCapture errors;
         EXPECT_EQ(handler.sendObjectOverGate(sender, "peer", deep, false), c.sent);
         handler.sendObjectOverGate(sender, "peer", std::make_shared<StreamData>("next"), false);
@@ -527,16 +548,21 @@ TEST_F(IOHandlerTest, ObjectsNoReaderTakesAreNotSent)
 
 TEST_F(IOHandlerTest, AnObjectCutAsItWasQueuedFollowsAChangedTransferSize)
 {
-    // Queued whole in one packet of 1020 bytes; the gate's packets shrink
-    // before it leaves, or grow.
+    // Queued whole in one packet of 1020 bytes, or in three packets, or in
+    // 16 KiB of packets and a rest; the gate's packets shrink before it
+    // leaves, or grow.
     struct Case {
+        std::size_t writerOutput;
         std::uint32_t transferSize;
         std::vector<std::size_t> packetSizes;
     };
-    for (Case const& c : {Case{512, {512, 512, 12}}, Case{2048, {1020}}}) {
+    for (Case const& c : {Case{1016, 512, {512, 512, 12}}, Case{1016, 2048, {1020}},
+                          Case{2500, 2048, {2048, 464}}, Case{2500, 512, {512, 512, 512, 512, 488}},
+                          Case{20000, 8192, {8192, 8192, 3636}}}) {
         SCOPED_TRACE(c.transferSize);
+        SCOPED_TRACE(c.writerOutput);
         sender->TransferSize() = T;
-        auto object = objectOfSize(1016);
+        auto object = objectOfSize(c.writerOutput);
         ASSERT_TRUE(handler.sendObjectOverGate(sender, "peer", object, false));
         sender->TransferSize() = c.transferSize;
         receiver->TransferSize() = c.transferSize;
@@ -565,6 +591,16 @@ TEST_F(IOHandlerTest, PeersTakeTurnsPacketByPacketUnlessTheyShareAStream)
         // "*": the packet opens an object.
         EXPECT_EQ(order, oneLink ? "a* a a* b* b " : "a* b* a b a* ");
     }
+    // An object begun on a shared stream ends before another peer's
+    // begins, also when that peer's turn comes first.
+    sender->oneLink = true;
+    handler.sendObjectOverGate(sender, "b", objectOfSize(2000), false);
+    handler.pass();
+    handler.sendObjectOverGate(sender, "a", objectOfSize(20), false);
+    std::string order;
+    for (auto const& [peer, packet] : drain())
+        order += peer + (wordAt(packet, 0) == GateMarker ? "*" : "") + " ";
+    EXPECT_EQ(order, "b* b a* ");
 }
 
 TEST_F(IOHandlerTest, ObjectsQueuedUnderSendHereLeaveFromTheQueuingThreadTakingTurns)
