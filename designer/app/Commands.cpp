@@ -41,6 +41,24 @@ Register* commandsChild(Register* parent, std::string_view key)
     return nullptr;
 }
 
+// The entry `key` of a message's map where the map holds it as a value of
+// its own, found by one search of the map; else none, and the caller goes
+// the path operator's way, which also makes a missing entry and follows one
+// held by reference. The requests of a transfer set their few fields this
+// way on every piece, and the path's walk costs twice the search.
+Register* commandsOwnEntry(RI20::Message& msg, char const* key)
+{
+    if (!key || key[0] == '\0' || key[0] == ':')
+        return nullptr;
+    Register& map = msg.value().Indirect(true);
+    if (map.kind() != qv2core::K_MAP)
+        return nullptr;
+    auto const found = map.data.map->find(std::string_view(key));
+    if (found == map.data.map->end() || found->second.kind() == qv2core::K_REF)
+        return nullptr;
+    return &found->second;
+}
+
 std::shared_ptr<RI20::Value> commandsText(QString const& text)
 {
     auto value = std::make_shared<RI20::Value>();
@@ -147,7 +165,8 @@ PNewValue MirrorValue(QString const& device, QStringList const& keys)
 
 std::string& TextIn(RI20::Message& msg, char const* key)
 {
-    PNewValue member = msg.value()[key];
+    Register* const entry = commandsOwnEntry(msg, key);
+    PNewValue member = entry ? PNewValue(entry) : msg.value()[key];
     if (member.Indirect(true).kind() != qv2core::K_TEXT)
         qv2core::setTextValue(member, std::string());
     return *member.Indirect(true).data.text;
@@ -165,7 +184,8 @@ std::optional<std::string_view> TextBytes(PNewValue const& value)
 
 void SetInteger(RI20::Message& msg, char const* key, std::int64_t number)
 {
-    PNewValue member = msg.value()[key];
+    Register* const entry = commandsOwnEntry(msg, key);
+    PNewValue member = entry ? PNewValue(entry) : msg.value()[key];
     member = static_cast<long long>(number);
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <typeinfo>
 
 namespace ravik {
 
@@ -51,7 +52,7 @@ public:
     std::shared_ptr<QObject> const ownedQObject;
 };
 
-class DictionaryObject : public FrameworkObject, public rvk::DictionaryAccess {
+class DictionaryObject final : public FrameworkObject, public rvk::DictionaryAccess {
 public:
     explicit DictionaryObject(std::shared_ptr<Dictionary> dictionary)
         : FrameworkObject(dictionary, nullptr, nullptr), dictionary_(std::move(dictionary))
@@ -77,6 +78,23 @@ public:
 private:
     std::shared_ptr<Dictionary> dictionary_;
 };
+
+// The framework object a plug-in object wraps, if it wraps one. Only the
+// two classes above do, and no other file can derive from them or make
+// them, so the object's type tells them apart from every other plug-in
+// object (a recorder's row, an engine value) without the search of the class
+// tree a cast makes, some hundreds of instructions a call. Their type
+// descriptions are this file's own objects, so their addresses are compared,
+// not their names.
+FrameworkObject const* asFramework(rvk::Object const& object)
+{
+    std::type_info const* const type = &typeid(object);
+    if (type == &typeid(FrameworkObject))
+        return static_cast<FrameworkObject const*>(&object);
+    if (type == &typeid(DictionaryObject))
+        return static_cast<DictionaryObject const*>(&object);
+    return nullptr;
+}
 
 // A plug-in object held in a framework Variant.
 class PluginHandle : public ravik::Object {
@@ -177,7 +195,7 @@ rvk::Variant fromQVariant(QVariant const& v)
 
 QObject* qobjectOf(rvk::Object& object)
 {
-    auto* framework = dynamic_cast<FrameworkObject*>(&object);
+    FrameworkObject const* const framework = asFramework(object);
     return framework ? framework->qobject.data() : nullptr;
 }
 
@@ -383,7 +401,7 @@ std::shared_ptr<rvk::Object> QtHost::createInstance(std::string_view name)
 
 std::shared_ptr<rvk::TypeDescription const> QtHost::typeOf(rvk::Object& object)
 {
-    auto* framework = dynamic_cast<FrameworkObject*>(&object);
+    FrameworkObject const* const framework = asFramework(object);
     if (!framework)
         return object.describe();
     if (framework->qobject)
@@ -538,7 +556,7 @@ std::shared_ptr<rvk::Object> QtHost::wrap(std::shared_ptr<QObject> object)
 
 std::shared_ptr<Object> QtHost::frameworkObject(rvk::Object const& object)
 {
-    auto const* framework = dynamic_cast<FrameworkObject const*>(&object);
+    FrameworkObject const* const framework = asFramework(object);
     return framework ? framework->object : nullptr;
 }
 

@@ -149,6 +149,29 @@ TEST_F(CommandsTest, StoredTemplatesAreSharedAndRefreshChangesOnlyACopy)
     EXPECT_EQ(sentText(*Commands::GetQVM({}, {}), ":receiver.device"), "newDevice");
 }
 
+// A transfer's request gets its numbers and its piece set in the message
+// itself, in entries it holds, lacks, or holds as another kind, and in a
+// copy of the stored template without touching the template.
+TEST_F(CommandsTest, ARequestsFieldsAreSetInTheMessageWhetherHeldLackingOrOfAnotherKind)
+{
+    auto stored = Commands::Template(QStringLiteral(":home.smsg.Restore"));
+    ASSERT_NE(stored, nullptr);
+    auto msg = Commands::CopyOf(*stored);
+    msg->value()["held"] = 3LL;
+    msg->value()["text"] = std::string("three");
+    for (char const* key : {"held", "text", "lacking", "sB"}) {
+        SCOPED_TRACE(key);
+        Commands::SetInteger(*msg, key, 4096);
+        EXPECT_EQ(static_cast<long long>(msg->value()[key]), 4096);
+        Commands::TextIn(*msg, key).assign("piece");
+        EXPECT_EQ(sentText(*msg, key), "piece");
+        Commands::SetInteger(*msg, key, -7);
+        EXPECT_EQ(static_cast<long long>(msg->value()[key]), -7);
+    }
+    EXPECT_EQ(sentText(*stored, "held"), "<none>");
+    EXPECT_NE(static_cast<long long>(stored->value()["sB"]), -7);
+}
+
 TEST_F(CommandsTest, GetLibSendsOnlyUntilTheLibrariesAreMirroredUnlessForced)
 {
     EXPECT_TRUE(Commands::Cmd_GetLib("lab_esp1", false, handler));

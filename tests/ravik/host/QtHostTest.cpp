@@ -1,5 +1,6 @@
 #include "ravik/core/Array.h"
 #include "ravik/core/Dictionary.h"
+#include "ravik/core/Introspection.h"
 #include "ravik/host/QtHost.h"
 #include "ravik/ui/Dialogs.h"
 #include "tests/support/HostEngine.h"
@@ -139,6 +140,24 @@ TEST_F(QtHostFixture, FrameworkValuesCrossBothWays)
     auto message = std::make_shared<RI20::Message>();
     rvk::Variant round = ravik::QtHost::toPlugin(ravik::QtHost::fromPlugin(rvk::Variant(message)));
     EXPECT_EQ(round.ObjectValue(), message);
+}
+
+// The objects the host makes for the plug-in wrap framework objects and
+// cross back as them: a dictionary, which is also read as a map, and a
+// plain framework class. Every other plug-in object stays itself.
+TEST_F(QtHostFixture, ObjectsTheHostMakesCrossBackAsTheFrameworkObjectsTheyWrap)
+{
+    for (char const* name : {"Dictionary", "Timer"}) {
+        SCOPED_TRACE(name);
+        std::shared_ptr<rvk::Object> made = host.createInstance(name);
+        ASSERT_NE(made, nullptr);
+        std::shared_ptr<ravik::Object> framework = ravik::QtHost::frameworkObject(*made);
+        ASSERT_NE(framework, nullptr);
+        EXPECT_EQ(framework->GetTypeInfo().FullName(), QString::fromLatin1(name));
+        EXPECT_EQ(ravik::QtHost::fromPlugin(rvk::Variant(made)).ObjectValue(), framework);
+    }
+    auto message = std::make_shared<RI20::Message>();
+    EXPECT_EQ(ravik::QtHost::frameworkObject(*message), nullptr);
 }
 
 TEST_F(QtHostFixture, ScriptsMakeFrameworkTimersAndShowMessageBoxesThroughTheHost)
