@@ -15,11 +15,14 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
@@ -38,8 +41,12 @@ public:
     DesktopWindow* window_;
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
+        if (shownUndrawn_ && QRegion(rect()).subtracted(event->region()).isEmpty()) {
+            shownUndrawn_ = false;
+            dropUpdatesQueuedByShowing();
+        }
         QPainter painter(this);
         painter.fillRect(rect(), window_->hasBackgroundColor_ ? window_->backgroundColor_.toQColor()
                                                               : palette().color(QPalette::Window));
@@ -103,6 +110,8 @@ protected:
 
     bool event(QEvent* event) override
     {
+        if (event->type() == QEvent::Show)
+            shownUndrawn_ = true;
         if (event->type() == QEvent::WindowActivate) {
             Guard([this] { window_->Activated.Raise(); });
             // Shortcuts act on the enabled states; bring them up to date.
@@ -111,6 +120,30 @@ protected:
         }
         return QWidget::event(event);
     }
+
+private:
+    // Qt queues an update request for every widget it shows, the window and
+    // each of its controls (and for a control shown later, before the window
+    // is first drawn). They are handled after the window's first drawing has
+    // painted all of it and would paint it all again with nothing changed.
+    // This runs as the first whole drawing begins, before any control is
+    // painted, so a request a control makes while it paints (the next frame
+    // of an animation) comes after it and stays.
+    void dropUpdatesQueuedByShowing() { dropQueuedUpdates(this); }
+
+    // A window among the children (a sheet) is drawn on its own and keeps
+    // its requests.
+    static void dropQueuedUpdates(QWidget* widget)
+    {
+        QCoreApplication::removePostedEvents(widget, QEvent::UpdateLater);
+        for (QObject* child : widget->children()) {
+            if (auto* control = qobject_cast<QWidget*>(child); control && !control->isWindow())
+                dropQueuedUpdates(control);
+        }
+    }
+
+    // Shown and not yet drawn whole since.
+    bool shownUndrawn_ = false;
 };
 
 TypeInfo const& DesktopWindow::StaticType()

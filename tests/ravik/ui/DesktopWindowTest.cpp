@@ -7,10 +7,13 @@
 #include "ravik/ui/Dialogs.h"
 #include "ravik/ui/PagePanel.h"
 
+#include "tests/support/qt/PaintCounter.h"
 #include "tests/support/qt/QtTest.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <typeinfo>
@@ -351,4 +354,51 @@ TEST_F(DesktopWindowTest, TheUserClosingAWindowAsksItFirstAndCodeClosingDoesNot)
     other->Close();
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(other->IsClosed());
+}
+
+TEST_F(DesktopWindowTest, AWindowShownIsDrawnOnceAndAControlShownAfterItsDrawingIsDrawn)
+{
+    for (bool const shownBeforeTheWindow : {true, false}) {
+        // Shown from the event loop, as a window made on first use is.
+        auto w = DesktopWindow::Implicit<DesktopWindow>();
+        auto title = w->NewControl<DesktopLabel>("title", 10, 10, 200, 20);
+        title->Text("Backing up");
+        auto ok = w->NewControl<DesktopButton>("ok", 190, 80, 100, 24);
+        // Shown by code before the window is first drawn, as a transfer's
+        // first count shows its byte bar: before the window shows or after.
+        auto count = w->NewControl<DesktopLabel>("count", 10, 40, 200, 20);
+        count->Text("0 of 100 bytes");
+        count->Visible(false);
+        auto later = w->NewControl<DesktopLabel>("later", 10, 60, 200, 20);
+        later->Text("done");
+        later->Visible(false);
+        qvtest::PaintCounter const window(w->widget());
+        qvtest::PaintCounter const titleDrawn(title->widget());
+        qvtest::PaintCounter const okDrawn(ok->widget());
+        qvtest::PaintCounter const countDrawn(count->widget());
+        qvtest::PaintCounter const laterDrawn(later->widget());
+        if (shownBeforeTheWindow)
+            count->Visible(true);
+        else
+            QTimer::singleShot(0, [&] { count->Visible(true); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->widget()->isVisible(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w->widget()));
+        QTest::qWait(50);
+        qvtest::flushEvents();
+        EXPECT_TRUE(count->widget()->isVisible());
+        EXPECT_EQ(window.paints, 1) << shownBeforeTheWindow;
+        EXPECT_EQ(titleDrawn.paints, 1) << shownBeforeTheWindow;
+        EXPECT_EQ(okDrawn.paints, 1) << shownBeforeTheWindow;
+        EXPECT_EQ(countDrawn.paints, 1) << shownBeforeTheWindow;
+        EXPECT_EQ(laterDrawn.paints, 0) << shownBeforeTheWindow;
+
+        // Once the window is drawn, a control that shows is drawn by itself.
+        later->Visible(true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return laterDrawn.paints == 1; }, 2000)) << shownBeforeTheWindow;
+        qvtest::flushEvents();
+        EXPECT_EQ(titleDrawn.paints, 1) << shownBeforeTheWindow;
+        EXPECT_EQ(okDrawn.paints, 1) << shownBeforeTheWindow;
+        w->Close();
+        qvtest::flushEvents();
+    }
 }
