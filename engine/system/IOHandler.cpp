@@ -17,6 +17,7 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <span>
 #include <typeinfo>
 #include <utility>
 
@@ -153,21 +154,29 @@ void IOHandler::forgetPeer(std::shared_ptr<Gate> const& gate, std::string const&
 
 namespace {
 
-// Chain words for the packets cut as an object is queued, outside the
-// handler's lock: drawn in batches for each sending thread.
-std::uint32_t queuedChainWord()
+// The next of the chain words drawn ahead into `words`, drawn anew once
+// they are used up: one draw of the generator per packet cost more than
+// cutting the packet.
+std::uint32_t nextChainWord(std::span<std::uint32_t> words, std::size_t& left)
 {
-    thread_local std::array<std::uint32_t, 64> words{};
-    thread_local std::size_t left = 0;
     std::uint32_t word;
     do {
         if (left == 0) {
-            SecureRandom::fill(words.data(), sizeof words);
+            SecureRandom::fill(words.data(), words.size_bytes());
             left = words.size();
         }
         word = words[--left];
     } while (word == GateMarker);
     return word;
+}
+
+// Chain words for the packets cut as an object is queued, outside the
+// handler's lock: drawn ahead for each sending thread.
+std::uint32_t queuedChainWord()
+{
+    thread_local std::array<std::uint32_t, 64> words{};
+    thread_local std::size_t left = 0;
+    return nextChainWord(words, left);
 }
 
 } // namespace
@@ -660,20 +669,7 @@ void IOHandler::endPass()
     passThread = std::thread::id();
 }
 
-std::uint32_t IOHandler::chainWord()
-{
-    std::uint32_t word;
-    do {
-        // Drawn in batches: one draw of the generator per packet cost more
-        // than cutting the packet.
-        if (chainWordsLeft == 0) {
-            SecureRandom::fill(chainWords.data(), sizeof chainWords);
-            chainWordsLeft = chainWords.size();
-        }
-        word = chainWords[--chainWordsLeft];
-    } while (word == GateMarker);
-    return word;
-}
+std::uint32_t IOHandler::chainWord() { return nextChainWord(chainWords, chainWordsLeft); }
 
 bool IOHandler::PassClock::passed()
 {
