@@ -96,7 +96,9 @@ std::optional<std::string> canonicalPathWithin(std::string const& path, std::str
 {
     bool const leading = path == "/" || (canonical.compare(0, path.size(), path) == 0
                                          && (canonical.size() == path.size() || canonical[path.size()] == '/'));
-    if (leading && plainAbsolute(path) && plainAbsolute(canonical))
+    // A leading part of a path in canonical form, cut where a segment ends,
+    // is in that form too, unless it is empty.
+    if (leading && !path.empty() && plainAbsolute(canonical))
         return path;
     return canonicalPath(path);
 }

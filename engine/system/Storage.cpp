@@ -6,6 +6,7 @@
 #include "engine/value/DebugLog.h"
 #include "engine/value/Error.h"
 #include "engine/value/IOCon.h"
+#include "engine/value/ValueText.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -37,13 +38,26 @@ std::string textArg(PNewValue& params, char const* name)
     return static_cast<std::string>(params[name]);
 }
 
+// The same text, read where the argument holds it when it is a plain text
+// (as the conversion gives it), else converted into `spare`. Valid while the
+// argument stays.
+std::string_view textArgView(PNewValue& params, char const* name, std::string& spare)
+{
+    PNewValue value = params[name];
+    Register const& held = value.Indirect(false);
+    if (held.kind() == K_TEXT)
+        return *held.data.text;
+    spare = static_cast<std::string>(value);
+    return spare;
+}
+
 // The canonical form of an existing path, or nothing.
 std::optional<std::string> canonical(std::string const& path)
 {
     return canonicalPath(path);
 }
 
-bool inside(std::string const& root, std::string const& path)
+bool inside(std::string_view root, std::string_view path)
 {
     if (root == "/")
         return !path.empty() && path[0] == '/';
@@ -51,13 +65,32 @@ bool inside(std::string const& root, std::string const& path)
 }
 
 // A relative script path starts from the current folder.
-std::string joinScriptPath(std::string const& current, std::string const& path)
+std::string joinScriptPath(std::string const& current, std::string_view path)
 {
     if (!path.empty() && path[0] == '/')
-        return path;
-    if (!current.empty() && current.back() == '/')
-        return current + path;
-    return current + "/" + path;
+        return std::string(path);
+    std::string joined = current;
+    if (joined.empty() || joined.back() != '/')
+        joined += '/';
+    joined += path;
+    return joined;
+}
+
+// Whether `rest` (segments below a mount, each led by "/") is already as
+// mountSegments leaves it: no empty, "." or ".." segment.
+bool plainBelow(std::string_view rest)
+{
+    std::size_t start = 0;
+    while (start < rest.size()) {
+        std::size_t end = rest.find('/', start + 1);
+        if (end == std::string_view::npos)
+            end = rest.size();
+        std::string_view const segment = rest.substr(start + 1, end - start - 1);
+        if (segment.empty() || segment == "." || segment == "..")
+            return false;
+        start = end;
+    }
+    return true;
 }
 
 // The segments of `rest` below a mount with "." and empty segments dropped
@@ -83,6 +116,13 @@ std::optional<std::vector<std::string>> mountSegments(std::string_view rest)
     return segments;
 }
 
+// Whether `path` is `canonical` or a leading part of it, segment by segment.
+bool leadingPart(std::string_view path, std::string_view canonical)
+{
+    return path == "/" || (canonical.compare(0, path.size(), path) == 0 &&
+                           (canonical.size() == path.size() || canonical[path.size()] == '/'));
+}
+
 // The save folder with links resolved; nothing when there is none.
 std::optional<std::string> canonicalSaveFolder()
 {
@@ -104,14 +144,14 @@ std::optional<std::string> canonicalSaveFolderBeside(std::string const& real)
 // lies in it, or is an entry beside it whose name continues its name after
 // a "." (a temporary or set-aside copy of a kept file); when it is renamed
 // or removed (`whole`), also whether it holds `kept`.
-bool touchesKept(std::string const& host, std::string const& kept, bool whole)
+bool touchesKept(std::string_view host, std::string_view kept, bool whole)
 {
     if (inside(kept, host) || (whole && inside(host, kept)))
         return true;
     std::size_t const slash = kept.rfind('/');
-    if (slash == std::string::npos || host.size() <= kept.size() || host.compare(0, kept.size(), kept) != 0)
+    if (slash == std::string_view::npos || host.size() <= kept.size() || host.compare(0, kept.size(), kept) != 0)
         return false;
-    return host[kept.size()] == '.' && host.find('/', slash + 1) == std::string::npos;
+    return host[kept.size()] == '.' && host.find('/', slash + 1) == std::string_view::npos;
 }
 
 // Whether `host`, a path as the resolver makes it (existing part with links
@@ -121,7 +161,7 @@ bool touchesKept(std::string const& host, std::string const& kept, bool whole)
 // or in what the host keeps (System::isHostName in the save folder,
 // `hostPaths` anywhere). An entry that is renamed or removed (`whole`) must
 // not hold any of it either.
-bool engineState(std::string const& host, bool whole, std::optional<std::string> const& folder,
+bool engineState(std::string_view host, bool whole, std::optional<std::string> const& folder,
                  std::vector<std::string> const& hostPaths)
 {
     for (std::string const& path : hostPaths)
@@ -133,7 +173,7 @@ bool engineState(std::string const& host, bool whole, std::optional<std::string>
         return true;
     if (host.size() <= folder->size() || !inside(*folder, host))
         return false;
-    std::string_view rest(host);
+    std::string_view rest = host;
     rest.remove_prefix(*folder == "/" ? 1 : folder->size() + 1);
     std::string_view const entry = rest.substr(0, rest.find('/'));
     return System::isOwnStateName(entry) || System::isHostName(entry);
@@ -300,7 +340,7 @@ namespace {
 
 // Whether `real`, a folder with links resolved, lies under an allowed root;
 // `saveFolder` is the save folder's canonical form.
-bool realUnderAllowedRoot(std::string const& real, std::vector<std::string> const& extraRoots,
+bool realUnderAllowedRoot(std::string_view real, std::vector<std::string> const& extraRoots,
                           std::optional<std::string> const& saveFolder)
 {
     if (saveFolder && inside(*saveFolder, real))
@@ -371,120 +411,173 @@ std::string Storage::currentDir()
     return static_cast<std::string>(var["currentDir"]);
 }
 
-std::optional<std::string> Storage::activeMountRoot(std::string const& name, std::optional<std::string>& saveFolder,
-                                                    std::optional<std::string> const& below,
-                                                    std::optional<struct stat>& belowStatus)
+bool Storage::activeMountRoot(std::string_view name, std::optional<std::string_view> below, MountWalk& walk)
 {
     if (!validMountName(name))
-        return std::nullopt;
+        return false;
+    // The active mounts are read where they stand: "var" is a map the
+    // driver holds, its "mounts" a map, the entry a text.
     PNewValue var = member("var");
-    if (!var.contains("mounts"))
-        return std::nullopt;
-    PNewValue mounts = var["mounts"];
-    if (mounts.Type() != V_MAP || !mounts.contains(name))
-        return std::nullopt;
-    PNewValue folder = mounts[name];
-    if (folder.Type() != V_STRING)
-        return std::nullopt;
+    Register* mountsEntry = findInMap(var.Indirect(true), "mounts");
+    if (!mountsEntry)
+        return false;
+    Register& mounts = resolveRegister(*mountsEntry, false);
+    if (mounts.kind() != K_MAP && mounts.kind() != K_CMAP)
+        return false;
+    Register* folderEntry = findInMap(mounts, name);
+    if (!folderEntry)
+        return false;
+    Register const& folder = resolveRegister(*folderEntry, false);
+    if (folder.kind() != K_TEXT)
+        return false;
     // var is open to scripts: a folder written there directly is held to
     // the same roots as a registered one.
-    std::string const folderText = static_cast<std::string>(folder);
-    std::optional<std::string> real;
+    std::string_view const folderText = *folder.data.text;
+    std::string_view real;
     if (below) {
         // The walk to the entry confirms the folder as its own canonical
         // form: a leading part of a link-free canonical path is one too.
-        belowStatus = linkFreeStatus((folderText == "/" && !below->empty() ? std::string() : folderText) + *below);
-        if (belowStatus)
+        // The path so walked is the resolver's answer as it stands.
+        bool const rootOnly = folderText == "/" && !below->empty();
+        walk.host.reserve((rootOnly ? 0 : folderText.size()) + below->size());
+        walk.host.assign(rootOnly ? std::string_view() : folderText).append(*below);
+        walk.status = linkFreeStatus(walk.host);
+        if (walk.status)
             real = folderText;
     }
-    if (!real)
-        real = canonical(folderText);
-    if (!real)
-        return std::nullopt;
-    saveFolder = canonicalSaveFolderBeside(*real);
-    if (!realUnderAllowedRoot(*real, extraRoots, saveFolder) ||
-        engineState(*real, false, saveFolder, hostPaths))
-        return std::nullopt;
-    return real;
+    if (walk.status && !System::savePath.empty() && !real.empty() && leadingPart(System::savePath, real)) {
+        // The confirmed folder is written in canonical form, so the save
+        // folder, a leading part of it, is its own canonical form too.
+        walk.saveFolder = System::savePath;
+    } else if (!walk.status) {
+        walk.host.clear();
+        std::optional<std::string> resolved = canonical(std::string(folderText));
+        if (!resolved)
+            return false;
+        walk.real = std::move(*resolved);
+        real = walk.real;
+        walk.saveFolder = canonicalSaveFolderBeside(walk.real);
+    } else {
+        walk.saveFolder = canonicalSaveFolderBeside(std::string(real));
+    }
+    if (!realUnderAllowedRoot(real, extraRoots, walk.saveFolder) ||
+        engineState(real, false, walk.saveFolder, hostPaths)) {
+        walk.status.reset();
+        return false;
+    }
+    walk.realLength = real.size();
+    return true;
 }
 
-Storage::Resolved Storage::resolve(std::string const& path, Leaf leaf)
+Storage::Resolved Storage::resolve(std::string_view path, Leaf leaf)
 {
     Resolved out;
     // Only a relative path reads the current folder.
-    std::string p = !path.empty() && path[0] == '/' ? path : joinScriptPath(currentDir(), path);
-    if (p.size() <= 1 || p[0] != '/' || p.find('\0') != std::string::npos) {
+    std::string joined;
+    std::string_view p = path;
+    if (p.empty() || p[0] != '/') {
+        joined = joinScriptPath(currentDir(), path);
+        p = joined;
+    }
+    if (p.size() <= 1 || p[0] != '/' || p.find('\0') != std::string_view::npos) {
         out.error = errorValue("Invalid path");
         return out;
     }
     if (p.back() == '/')
-        p.pop_back();
+        p.remove_suffix(1);
     std::size_t slash = p.find('/', 1);
-    out.mount = p.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-    std::optional<std::vector<std::string>> segments =
-        mountSegments(slash == std::string::npos ? std::string_view() : std::string_view(p).substr(slash));
-    std::optional<std::string> below;
-    if (segments) {
-        below.emplace();
+    out.mount.assign(p.substr(1, slash == std::string_view::npos ? std::string_view::npos : slash - 1));
+    std::string_view const rest = slash == std::string_view::npos ? std::string_view() : p.substr(slash);
+    // The segments below the mount as one text, each led by "/": as written
+    // when they are plain already, else with "." and empty segments dropped
+    // and ".." applied; nothing when a ".." climbs above the mount.
+    std::optional<std::string_view> below;
+    std::string applied;
+    if (plainBelow(rest)) {
+        below = rest;
+    } else if (std::optional<std::vector<std::string>> segments = mountSegments(rest)) {
         for (std::string const& segment : *segments)
-            below->append("/").append(segment);
+            applied.append("/").append(segment);
+        below = applied;
     }
     // The save folder and the mount's folder are resolved once per path.
-    std::optional<std::string> saveFolder;
-    std::optional<std::string> root = activeMountRoot(out.mount, saveFolder, below, out.status);
-    if (!root) {
+    MountWalk walk;
+    if (!activeMountRoot(out.mount, below, walk)) {
         out.mountMissing = true;
         out.error = errorValue("Mount not found.");
-        out.status.reset();
         return out;
     }
-    if (!segments) {
+    if (!below) {
         out.error = errorValue("Invalid path");
         return out;
     }
-    out.scriptPath = "/" + out.mount + *below;
+    out.scriptPath.reserve(1 + out.mount.size() + below->size());
+    out.scriptPath.assign("/").append(out.mount).append(*below);
+
+    if (walk.status) {
+        // A path the mount's folder leads to without any link is the walk's
+        // answer as it stands. Where the folder lies inside the save folder
+        // (not the save folder itself) and the host keeps no paths of its
+        // own, the entry of the save folder that decides the engine's own
+        // state is the folder's, just found not to be: so is the path's.
+        out.status = walk.status;
+        std::string_view const real = std::string_view(walk.host).substr(0, walk.realLength);
+        bool const decided = hostPaths.empty() && walk.saveFolder && real.size() > walk.saveFolder->size();
+        if (!decided && engineState(walk.host, leaf == Leaf::Entry, walk.saveFolder, hostPaths)) {
+            out.error = errorValue(ReservedText);
+            out.status.reset();
+            return out;
+        }
+        out.hostPath = std::move(walk.host);
+        return out;
+    }
 
     // Walk the existing part with links resolved; what does not exist yet
-    // cannot be a link and is appended as it stands. A path the mount's
-    // folder leads to without any link is the walk's answer as it stands.
-    std::string host = *root;
+    // cannot be a link and is appended as it stands.
+    std::string const& root = walk.real;
+    std::string host = root;
     bool existing = true;
-    if (out.status)
-        host = (*root == "/" && !below->empty() ? std::string() : *root) + *below;
-    for (std::size_t i = 0; !out.status && i < segments->size(); ++i) {
-        std::string next = (host == "/" ? "" : host) + "/" + (*segments)[i];
-        bool last = i + 1 == segments->size();
+    std::size_t start = 0;
+    while (start < below->size()) {
+        std::size_t end = below->find('/', start + 1);
+        if (end == std::string_view::npos)
+            end = below->size();
+        std::string_view const segment = below->substr(start + 1, end - start - 1);
+        bool const last = end == below->size();
+        start = end;
+        std::string next = host == "/" ? std::string() : host;
+        next.append("/").append(segment);
         if (!existing) {
-            host = next;
+            host = std::move(next);
             continue;
         }
         struct stat status {};
         if (::lstat(next.c_str(), &status) != 0) {
             existing = false;
-            host = next;
+            host = std::move(next);
             continue;
         }
         if (last && leaf == Leaf::Entry) {
-            host = next;
+            host = std::move(next);
             break;
         }
         if (S_ISLNK(status.st_mode)) {
             std::optional<std::string> target = canonical(next);
-            if (!target || !inside(*root, *target)) {
+            if (!target || !inside(root, *target)) {
                 out.error = errorValue("Invalid path");
                 return out;
             }
-            host = *target;
+            host = std::move(*target);
         } else {
-            host = next;
+            host = std::move(next);
         }
     }
     // Whatever mount leads there, the engine's own files stay the engine's.
-    if (engineState(host, leaf == Leaf::Entry, saveFolder, hostPaths)) {
+    if (engineState(host, leaf == Leaf::Entry, walk.saveFolder, hostPaths)) {
         out.error = errorValue(ReservedText);
         return out;
     }
-    out.hostPath = host;
+    out.hostPath = std::move(host);
     return out;
 }
 
@@ -657,7 +750,8 @@ PNewValue Storage::write(PNewValue& params)
     PNewValue data = params["data"];
     if (data.Type() != V_STRING)
         return errorValue("Data is not a string");
-    Resolved where = resolve(textArg(params, "path"));
+    std::string spare;
+    Resolved where = resolve(textArgView(params, "path", spare));
     if (!where.ok())
         return where.error;
     if (debugLog.load(std::memory_order_relaxed))
@@ -697,7 +791,8 @@ unsigned long long Storage::maxReadSize()
 
 PNewValue Storage::read(PNewValue& params)
 {
-    Resolved where = resolve(textArg(params, "path"));
+    std::string spare;
+    Resolved where = resolve(textArgView(params, "path", spare));
     if (!where.ok())
         return where.error;
     if (debugLog.load(std::memory_order_relaxed))
@@ -881,7 +976,8 @@ PNewValue Storage::rename(PNewValue& params)
 
 PNewValue Storage::fileSize(PNewValue& params)
 {
-    Resolved where = resolve(textArg(params, "path"));
+    std::string spare;
+    Resolved where = resolve(textArgView(params, "path", spare));
     if (!where.ok())
         return where.error;
     if (debugLog.load(std::memory_order_relaxed))

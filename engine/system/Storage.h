@@ -110,22 +110,28 @@ public:
         bool ok() const { return error.Type() == V_NONE; }
     };
     // The safe resolver for `path` against the current folder.
-    Resolved resolve(std::string const& path, Leaf leaf = Leaf::Follow);
+    Resolved resolve(std::string_view path, Leaf leaf = Leaf::Follow);
 
 private:
     std::shared_ptr<Storage> selfStorage();
     std::string currentDir();
-    // The folder of active mount `name` with links resolved, if there is
-    // one and it may be a mount; `saveFolder` receives the save folder's,
+    // What the resolver learns of a mount's folder. When the folder leads
+    // with the segments below it to an existing entry without any link on
+    // the way, `host` is that path, `status` the entry's and the folder is
+    // its first `realLength` characters; otherwise `real` is the folder with
+    // links resolved. `saveFolder` is the save folder's canonical form,
     // resolved after the mount's folder (a save folder the mount lies in is
-    // then known without a walk of its own). With `below` (segments below
-    // the folder, each led by "/"), a folder written in canonical form that
-    // leads with them to an existing entry without any link on the way is
-    // confirmed by that one walk, and `belowStatus` receives the entry's
-    // status.
-    std::optional<std::string> activeMountRoot(std::string const& name, std::optional<std::string>& saveFolder,
-                                               std::optional<std::string> const& below,
-                                               std::optional<struct stat>& belowStatus);
+    // then known without a walk of its own).
+    struct MountWalk {
+        std::string host;
+        std::optional<struct stat> status;
+        std::size_t realLength = 0;
+        std::string real;
+        std::optional<std::string> saveFolder;
+    };
+    // Whether `name` is an active mount whose folder may be a mount; `below`
+    // (segments below the folder, each led by "/") is walked as above.
+    bool activeMountRoot(std::string_view name, std::optional<std::string_view> below, MountWalk& walk);
     // Lists the folder of `scriptPath` (root when "/" or empty); `open` holds
     // the folders being listed, so a link cycle ends the descent.
     PNewValue listFolder(std::string const& scriptPath, bool recursive, std::set<std::pair<dev_t, ino_t>>& open);

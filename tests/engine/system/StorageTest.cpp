@@ -260,6 +260,85 @@ TEST_F(StoragePaths, RemovingALinkRemovesTheLinkNotItsTarget)
     EXPECT_TRUE(fs::exists(save("sub/b.txt")));
 }
 
+// Mounts whose folders are written in other forms than their canonical one
+// (a trailing "/", a link, the file system's root), mounts inside the save
+// folder, and a mount's folder swapped for a link between two calls: every
+// call looks at the folder again, and the engine's own names count only as
+// entries of the save folder itself.
+TEST_F(StoragePaths, EveryFormOfAMountsFolderLeadsToTheSameChecks)
+{
+    struct Reserved {
+        ~Reserved() { Storage::clearHostPaths(); }
+    } reserved;
+    fs::create_directory(save("d"));
+    putFile(save("d/f"), "12");
+    putFile(save("d/sys.key"), "a user's file");
+    putFile(save("d/kept.log"), "the host's");
+    putFile(save("sys.key"), std::string(32, 'k'));
+    fs::create_directory_symlink(save("d"), save("dl"));
+    Storage::allowMountRoot("/");
+    for (auto const& [name, folder] : std::vector<std::pair<std::string, std::string>>{
+             {"data", save("d")}, {"slash", save("d") + "/"}, {"linked", save("dl")}, {"all", "/"}})
+        ASSERT_EQ(run("registerMount", {name, folder, false}), "OK") << name;
+    std::string const all = "/all" + fs::canonical(engine.saveFolder.path()).string();
+    std::string const refused = std::string("E:") + Storage::ReservedText;
+
+    struct Case {
+        std::string method;
+        std::string path;
+        std::string expected;
+    };
+    auto check = [this](std::vector<Case> const& cases, char const* when) {
+        for (Case const& c : cases) {
+            std::vector<PNewValue> arguments{c.path};
+            if (c.method == "read")
+                arguments = {c.path, 0, 0, false};
+            EXPECT_EQ(run(c.method, arguments), c.expected) << when << ": " << c.method << " " << c.path;
+        }
+    };
+    check({
+              {"read", "/data/f", "12"},
+              {"read", "/slash/f", "12"},
+              {"read", "/linked/f", "12"},
+              {"read", all + "/d/f", "12"},
+              {"read", "/qv/d/f", "12"},
+              {"read", "/qv/dl/f", "12"},
+              {"read", "/data/sys.key", "a user's file"},
+              {"read", "/linked/sys.key", "a user's file"},
+              {"read", all + "/d/sys.key", "a user's file"},
+              {"read", all + "/sys.key", refused},
+              {"fileSize", all + "/dl/../sys.key", refused},
+              {"fileSize", "/data/f/..", "E:Error opening file for reading"},
+              {"fileSize", "/data/../qv/sys.key", "E:Invalid path"},
+              {"fileSize", "/all/..", "E:Invalid path"},
+              {"exists", "/all", "true"},
+              {"read", "/data/kept.log", "the host's"},
+          },
+          "as registered");
+
+    Storage::reserveHostPath(save("d/kept.log"));
+    check({{"read", "/data/kept.log", refused}, {"read", "/linked/kept.log", refused}, {"read", "/data/f", "12"}},
+          "with a kept path");
+    Storage::clearHostPaths();
+
+    // The root is no longer allowed; the folder becomes a link out of the
+    // allowed folders, then one to a folder inside them.
+    Storage::removeMountRoot("/");
+    fs::rename(save("d"), save("d.old"));
+    fs::create_directory_symlink(outside.path(), save("d"));
+    putFile(outside.file("f"), "outside");
+    check({{"read", "/data/f", "E:Mount not found."},
+           {"read", "/slash/f", "E:Mount not found."},
+           {"read", "/linked/f", "E:Mount not found."},
+           {"read", all + "/d.old/f", "E:Mount not found."}},
+          "swapped for a link out");
+    fs::remove(save("d"));
+    fs::create_directory_symlink(save("sub"), save("d"));
+    check({{"read", "/data/b.txt", "b"}, {"read", "/data/f", "E:Error opening file for reading"}},
+          "swapped for a link in");
+    EXPECT_EQ(fileBytes(outside.file("f")), "outside");
+}
+
 TEST_F(StorageTest, MountNamesAreOnePlainKey)
 {
     fs::create_directory(save("d"));
