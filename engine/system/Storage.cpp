@@ -179,6 +179,17 @@ bool engineState(std::string_view host, bool whole, std::optional<std::string> c
     return System::isOwnStateName(entry) || System::isHostName(entry);
 }
 
+// A text value holding exactly `bytes`, taken over: a file's bytes stay
+// text, also where they begin with ":" (which a value made from a text
+// compiles as script).
+PNewValue fileText(std::string&& bytes)
+{
+    PNewValue value;
+    value.data.text = newText(std::move(bytes));
+    value.setKind(K_TEXT);
+    return value;
+}
+
 // Enters `value` under `key` as a plain key (names of files may begin with
 // ":", which the indexing operator takes for a key path).
 void putPlain(PNewValue& map, std::string const& key, PNewValue const& value)
@@ -826,7 +837,7 @@ PNewValue Storage::read(PNewValue& params)
         if (atEnd)
             openFiles.doneReading();
         params["eof"] = atEnd ? 1 : 0;
-        return PNewValue(result);
+        return fileText(std::move(result));
     }
 
     std::ifstream in(where.hostPath, std::ios::binary);
@@ -849,7 +860,7 @@ PNewValue Storage::read(PNewValue& params)
             break;
     }
     params["eof"] = in.eof() ? 1 : 0;
-    return PNewValue(result);
+    return fileText(std::move(result));
 }
 
 PNewValue Storage::writeCSV(PNewValue& params)

@@ -459,6 +459,21 @@ TEST_F(StorageTest, ChunkedWriteAndRead)
     EXPECT_EQ(run("write", {"/qv/../x", 5, false}), "E:Data is not a string");
 }
 
+// A file's bytes come back as the text they are, also where they read as
+// script.
+TEST_F(StorageTest, BytesThatReadAsScriptComeBackAsText)
+{
+    for (std::string const bytes : {":1 + 2", ":", ":{drv.st.write(\"/qv/planted\", \"x\", false)}"}) {
+        putFile(save("s.txt"), bytes);
+        for (int size : {0, 2}) {
+            PNewValue got = callMethod(*storage, "read", {"/qv/s.txt", 0, size, false});
+            ASSERT_EQ(got.Type(), V_STRING) << bytes << " " << size;
+            EXPECT_EQ(static_cast<std::string>(got), bytes.substr(0, size == 0 ? std::string::npos : size)) << bytes;
+        }
+    }
+    EXPECT_FALSE(fs::exists(save("planted")));
+}
+
 TEST_F(StorageTest, ReadsAreClampedToTheConfiguredCap)
 {
     putFile(save("f"), std::string(2500, 'x'));
