@@ -40,12 +40,12 @@ std::string textArg(PNewValue& params, char const* name)
 
 // The same text, read where the argument holds it when it is a plain text
 // (as the conversion gives it), else converted into `spare`. Valid while the
-// argument stays.
+// argument stays: a text the look-up's own value holds is copied too.
 std::string_view textArgView(PNewValue& params, char const* name, std::string& spare)
 {
     PNewValue value = params[name];
     Register const& held = value.Indirect(false);
-    if (held.kind() == K_TEXT)
+    if (held.kind() == K_TEXT && &held != static_cast<Register const*>(&value))
         return *held.data.text;
     spare = static_cast<std::string>(value);
     return spare;
@@ -527,10 +527,11 @@ Storage::Resolved Storage::resolve(std::string_view path, Leaf leaf)
 
     if (walk.status) {
         // A path the mount's folder leads to without any link is the walk's
-        // answer as it stands. Where the folder lies inside the save folder
-        // (not the save folder itself) and the host keeps no paths of its
-        // own, the entry of the save folder that decides the engine's own
-        // state is the folder's, just found not to be: so is the path's.
+        // answer as it stands. Where the folder is longer than the save
+        // folder and the host keeps no paths of its own, the path's entry of
+        // the save folder is the folder's, just found to be neither the
+        // engine's nor the host's (or neither of them lies in the save
+        // folder): the path's check would give the same answer.
         out.status = walk.status;
         std::string_view const real = std::string_view(walk.host).substr(0, walk.realLength);
         bool const decided = hostPaths.empty() && walk.saveFolder && real.size() > walk.saveFolder->size();
