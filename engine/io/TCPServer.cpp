@@ -487,15 +487,36 @@ bool TCPServer::notifyReceived(std::string const& sender, std::shared_ptr<IOObje
             system->acceptObject(object);
         return true;
     }
-    auto message = uid == MESSAGE ? std::dynamic_pointer_cast<Message>(object) : nullptr;
+    if (uid != MESSAGE)
+        return false;
+    // Almost every object of the message class is a plain message, found
+    // without a search of the class tree; the reader's pointer is the
+    // message's now.
+    Message const* const plain = Message::exactly(*object);
+    std::shared_ptr<Message> message = plain
+        ? std::shared_ptr<Message>(std::move(object), const_cast<Message*>(plain))
+        : std::dynamic_pointer_cast<Message>(object);
     if (!message)
         return false;
+    // The addresses are found once and serve the checks here and the
+    // system's intake, as long as nothing changes the message between.
+    MessageAddresses addresses = message->addresses();
     // Only the engine that registered under a name may speak as it.
-    if (message->getSenderString() != sender) {
+    if (addresses.sender ? !addresses.sender->joinsTo(sender) : message->getSenderString() != sender) {
         std::cerr << "TCPServer dropped a message from " << sender << " that names another sender\n";
         return false;
     }
-    std::string receiver = message->getReceiverString();
+    // A receiver with its user and project given is joined as it stands;
+    // one with a part left empty takes the sender's, written into the
+    // message, whose addresses are then found anew.
+    std::string receiver;
+    if (Message::AddressTexts const* to = addresses.receiver ? &*addresses.receiver : nullptr;
+        to && !to->user.empty() && !to->project.empty()) {
+        receiver = to->joined();
+    } else {
+        receiver = message->getReceiverString();
+        addresses = message->addresses();
+    }
     std::shared_ptr<Gate> self = selfGate();
     if (receiver.find('*') == std::string::npos) {
         if (clientOf(receiver).socket) {
@@ -505,7 +526,7 @@ bool TCPServer::notifyReceived(std::string const& sender, std::shared_ptr<IOObje
             // For this engine, or for one a hub reaches over another gate:
             // the system takes it in or forwards it (an engine that is no
             // hub drops what is not its own).
-            system->acceptMessageFrom(message, self, sender);
+            system->acceptMessageFrom(std::move(message), self, sender, addresses);
         }
         return true;
     }
@@ -520,7 +541,7 @@ bool TCPServer::notifyReceived(std::string const& sender, std::shared_ptr<IOObje
             System::ioHandler.sendObjectOverGate(self, client.name, copy, true);
     }
     if (matches(ownAddress, receiver) && system)
-        system->acceptMessageFrom(message, self, sender);
+        system->acceptMessageFrom(std::move(message), self, sender, addresses);
     return true;
 }
 

@@ -572,6 +572,11 @@ bool Message::copyReceiver(Register const& receiver, std::string const& user, st
     return true;
 }
 
+std::string Message::AddressTexts::joined() const
+{
+    return qv2core::joined(user, project, device);
+}
+
 std::optional<Message::AddressTexts> Message::addressTexts(std::string_view key)
 {
     return textsOf(textParts(Indirect(false), key));

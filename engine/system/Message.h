@@ -119,6 +119,8 @@ public:
                    std::memcmp(at + user.size() + 1, project.data(), project.size()) == 0 &&
                    std::memcmp(secondDot + 1, device.data(), device.size()) == 0;
         }
+        // The three joined by ".", as getSenderString joins them.
+        std::string joined() const;
     };
     std::optional<AddressTexts> addressTexts(std::string_view key);
     // Both addresses as addressTexts gives them, found together.

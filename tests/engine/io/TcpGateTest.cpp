@@ -520,6 +520,66 @@ TEST(TCPServer, AMessageMustComeFromThePeerTheHandshakeNamed)
     }
 }
 
+TEST(TCPServer, AMessageForThisEngineIsTakenInWithTheReceiverPartsItLeftEmptyTakenFromTheSender)
+{
+    TcpHub hub;
+    struct Case {
+        char const* name;
+        std::function<void(Message&)> shape;
+        bool takenIn;
+    };
+    // Each case starts from a message of test.mesh.a to test.mesh.hub, all
+    // its parts texts.
+    std::vector<Case> const cases = {
+        {"texts", [](Message&) {}, true},
+        {"receiver user and project empty",
+         [](Message& m) {
+             m[":receiver.user"] = "";
+             m[":receiver.project"] = "";
+         },
+         true},
+        {"receiver project empty", [](Message& m) { m[":receiver.project"] = ""; }, true},
+        {"receiver user empty, another device",
+         [](Message& m) {
+             m[":receiver.user"] = "";
+             m[":receiver.device"] = "lamp";
+         },
+         false},
+        {"receiver with a further entry", [](Message& m) { m[":receiver.room"] = "hall"; }, true},
+        {"receiver with a further entry and its project empty",
+         [](Message& m) {
+             m[":receiver.room"] = "hall";
+             m[":receiver.project"] = "";
+         },
+         true},
+        {"sender with a further entry", [](Message& m) { m[":sender.room"] = "hall"; }, true},
+        {"another project", [](Message& m) { m[":receiver.project"] = "yard"; }, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Message> message = Message::createMessage();
+        (*message)[":sender.user"] = "test";
+        (*message)[":sender.project"] = "mesh";
+        (*message)[":sender.device"] = "a";
+        (*message)[":receiver.user"] = "test";
+        (*message)[":receiver.project"] = "mesh";
+        (*message)[":receiver.device"] = "hub";
+        message->generateId();
+        c.shape(*message);
+        std::shared_ptr<IOObject> object = message;
+        message.reset();
+        EXPECT_TRUE(hub.server->notifyReceived("test.mesh.a", object));
+        auto const taken = std::dynamic_pointer_cast<Message>(hub.engine.system->nextObject(0));
+        ASSERT_EQ(taken != nullptr, c.takenIn);
+        if (!taken)
+            continue;
+        EXPECT_EQ(text((*taken)[":receiver.user"]), "test");
+        EXPECT_EQ(text((*taken)[":receiver.project"]), "mesh");
+        EXPECT_EQ(text((*taken)[":receiver.device"]), "hub");
+        EXPECT_EQ(hub.engine.system->nextObject(0), nullptr);
+    }
+}
+
 TEST(TCPServer, SendsToOneClientOrToThoseAPatternMatches)
 {
     TcpHub hub;
