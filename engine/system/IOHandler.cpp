@@ -181,6 +181,48 @@ std::uint32_t queuedChainWord()
 
 } // namespace
 
+std::size_t IOHandler::cutWholeMessage(Message const& message, std::uint32_t uid, std::uint32_t size, Queued& node)
+{
+    // Every packet carries size - 8 bytes of the object's writer output (the
+    // class UID and the body): the first opens with the marker, the others
+    // with the word that closed the one before, and all but the last close
+    // with a word of their own. As many packets as wholePacket cuts at most.
+    std::size_t const carried = size - 8;
+    std::size_t const most = std::max<std::size_t>(1, MaxCutBytes / size);
+    // The writer output goes to this thread's room for it first; a message
+    // of one packet is then copied, one of several cut from it.
+    std::size_t const written = most * carried;
+    thread_local std::unique_ptr<char[]> whole __attribute__((tls_model("initial-exec")));
+    thread_local std::size_t wholeSize __attribute__((tls_model("initial-exec"))) = 0;
+    if (wholeSize < written) {
+        whole.reset(new char[written]);
+        wholeSize = written;
+    }
+    char* const bytes = whole.get();
+    std::memcpy(bytes, &uid, 4);
+    char const* const end = message.writeWhole(bytes + 4, bytes + written);
+    if (!end)
+        return 0;
+    auto const length = static_cast<std::size_t>(end - bytes);
+    std::size_t const packets = (length + carried - 1) / carried;
+    std::size_t const total = length + 4 + 8 * (packets - 1);
+    char* const room = node.roomFor(std::max<std::size_t>(total, size));
+    std::memcpy(room, &GateMarker, 4);
+    std::size_t from = 0;
+    for (char* packet = room;; packet += size) {
+        std::size_t const part = std::min(carried, length - from);
+        std::memcpy(packet + 4, bytes + from, part);
+        from += part;
+        if (from == length)
+            break;
+        std::uint32_t const word = queuedChainWord();
+        std::memcpy(packet + size - 4, &word, 4);
+        std::memcpy(packet + size, &word, 4);
+    }
+    node.cutSize = packets > 1 ? size : 0;
+    return total;
+}
+
 std::size_t IOHandler::wholePacket(IOObject& object, std::uint32_t uid, std::uint32_t size, Queued& node)
 {
     node.cutSize = 0;
@@ -189,17 +231,18 @@ std::size_t IOHandler::wholePacket(IOObject& object, std::uint32_t uid, std::uin
         return 0;
     // Writing may log, and a forwarded log must not forward its own lines.
     OStreamBuffer::SendingGuard forwardedLog(&object, uid);
+    // A message that fits the packets cut here is written whole once,
+    // without a serialiser for it and its value (the bytes are those the
+    // serialisers give), then cut into its packets.
+    if (Message const* message = Message::exactly(object)) {
+        if (std::size_t const length = cutWholeMessage(*message, uid, size, node))
+            return length;
+    }
     char* room = node.roomFor(size);
     // What the object's serialiser (ReconstStruct) writes: the class UID,
     // then the body through the object's own serialiser.
     std::memcpy(room, &GateMarker, 4);
     std::memcpy(room + 4, &uid, 4);
-    // A message that fits whole is written without a serialiser for it and
-    // its value; the bytes are those the serialisers give.
-    if (Message const* message = Message::exactly(object)) {
-        if (char* const end = message->writeWhole(room + 8, room + (size - 4)))
-            return static_cast<std::size_t>(end - room);
-    }
     unsigned long used = 8;
     std::unique_ptr<BaseSerialize> body(object.getSerializer(true));
     // The same room as cutPacket gives a packet's payload.

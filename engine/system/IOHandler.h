@@ -27,6 +27,7 @@ namespace qv2core {
 
 class Gate;
 class IOObject;
+class Message;
 
 // The engine's transfer thread. Every gate without a send thread of its own
 // registers here while it is up; from then on the handler moves the gate's
@@ -348,6 +349,10 @@ private:
     // with the writer of the rest in `node.rest`. The packets' length
     // (`node.cutSize` set for several), or 0 when nothing is kept.
     static std::size_t wholePacket(IOObject& object, std::uint32_t uid, std::uint32_t size, Queued& node);
+    // wholePacket for a message its whole writer writes within the packets
+    // cut as it is queued: written once, then cut. Their length, or 0 when
+    // it must go its serialiser's way.
+    static std::size_t cutWholeMessage(Message const& message, std::uint32_t uid, std::uint32_t size, Queued& node);
     // Cuts the next packet of the peer's first queued object into `bytes`
     // (room for the transfer size); its length, and true when the object has
     // more packets.

@@ -729,7 +729,8 @@ PNewValue Message::execute(bool const&, PNewValue const&, PNewValue& args)
 BaseSerialize* Message::getSerializer(bool const& flag)
 {
     // IOHandler::wholePacket writes these bytes itself for a message that
-    // fits a packet whole: a change here changes both.
+    // fits the packets it cuts as the message is queued: a change here
+    // changes both.
     BaseSerialize* body = PNewValue::getSerializer(flag);
     return new ClassStruct2<Message, BaseSerialize*, unsigned int, unsigned char>(flag, body, idWord, hops);
 }

@@ -178,9 +178,11 @@ TEST_F(IOHandlerTest, ObjectsBecomeChainedPacketsOfTheTransferSize)
 
 TEST_F(IOHandlerTest, AMessageLeavesInTheBytesOfItsSerialiserHoweverItIsShapedOrCut)
 {
-    // A message that fits a packet whole is written without serialisers:
-    // whatever it holds, the packets carry what its serialiser writes, when
-    // it just fits one packet as when it needs two.
+    // A message that fits the packets cut as it is queued is written
+    // without serialisers: whatever it holds, the packets carry what its
+    // serialiser writes, when it just fits one packet, when it needs two,
+    // three or thousands, when its last packet is full and when it is too
+    // large to be cut whole.
     auto message = [](std::function<void(Message&)> const& fill) {
         auto made = std::make_shared<Message>();
         made->setId(0x40001234u);
@@ -219,12 +221,23 @@ TEST_F(IOHandlerTest, AMessageLeavesInTheBytesOfItsSerialiserHoweverItIsShapedOr
          })},
         {"a value that is no map", message([](Message& m) { static_cast<PNewValue&>(m) = PNewValue("just text"); })},
         {"no value", message([](Message&) {})},
+        {"a text longer than the packets cut as it is queued",
+         message([](Message& m) {
+             m["long"] = std::string(20000, 'l');
+             m["short"] = "s";
+         })},
     };
-    auto payloadOf = [](std::vector<MemoryGate::Packet> const& packets) {
+    // The packets' writer output, each packet's size and opening word checked.
+    auto payloadOf = [](std::vector<MemoryGate::Packet> const& packets, std::size_t transferSize) {
         std::string payload;
         for (std::size_t i = 0; i < packets.size(); ++i) {
             std::string const& packet = packets[i].second;
             bool const last = i + 1 == packets.size();
+            if (!last) {
+                EXPECT_EQ(packet.size(), transferSize) << "packet " << i;
+            }
+            EXPECT_EQ(wordAt(packet, 0), i == 0 ? GateMarker : wordAt(packets[i - 1].second, transferSize - 4))
+                << "opening word of packet " << i;
             payload += packet.substr(4, last ? std::string::npos : packet.size() - 8);
         }
         return payload;
@@ -232,18 +245,15 @@ TEST_F(IOHandlerTest, AMessageLeavesInTheBytesOfItsSerialiserHoweverItIsShapedOr
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         std::string const expected = objectBufferForm(c.message);
-        struct Cut {
-            std::size_t transferSize;
-            std::size_t packets;
-        };
-        for (Cut cut : {Cut{T, 1}, Cut{expected.size() + 8, 1}, Cut{expected.size() + 7, 2}}) {
-            SCOPED_TRACE(cut.transferSize);
-            sender->TransferSize() = static_cast<std::uint32_t>(cut.transferSize);
+        std::size_t const e = expected.size();
+        for (std::size_t transferSize : {T, e + 8, e + 7, (e + 2) / 3 + 8, e / 2 + 8, std::size_t(16)}) {
+            SCOPED_TRACE(transferSize);
+            sender->TransferSize() = static_cast<std::uint32_t>(transferSize);
             ASSERT_TRUE(handler.sendObjectOverGate(sender, "peer", c.message, false));
             std::vector<MemoryGate::Packet> packets = drain();
-            EXPECT_EQ(packets.size(), cut.packets);
-            EXPECT_EQ(wordAt(packets.at(0).second, 0), GateMarker);
-            EXPECT_EQ(payloadOf(packets), expected);
+            // Each packet carries transferSize - 8 bytes of the writer output.
+            EXPECT_EQ(packets.size(), (e + transferSize - 9) / (transferSize - 8));
+            EXPECT_EQ(payloadOf(packets, transferSize), expected);
         }
     }
 }
