@@ -2,16 +2,41 @@
 
 #include "ravik/core/Pacer.h"
 
+#include <QEvent>
 #include <QProgressBar>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace ravik {
 
+namespace {
+
+class ShowWatch : public QObject {
+public:
+    explicit ShowWatch(std::function<void()> shown) : shown_(std::move(shown)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            shown_();
+        return false;
+    }
+
+private:
+    std::function<void()> shown_;
+};
+
+} // namespace
+
 DesktopProgressBar::DesktopProgressBar()
     : DesktopUIControl(new QProgressBar)
+    , showWatch_(std::make_unique<ShowWatch>([this] { shown(); }))
 {
     bar()->setTextVisible(false);
+    bar()->installEventFilter(showWatch_.get());
     draw();
 }
 
@@ -52,6 +77,16 @@ void DesktopProgressBar::UpdateInterval(int milliseconds)
     pacer_.reset();
     if (milliseconds > 0)
         pacer_ = std::make_unique<Pacer>(milliseconds, [this] { apply(); });
+}
+
+// A bar is shown before its first drawing (its window's first exposure, or
+// the pass after it is made visible): what the pace holds would otherwise be
+// drawn first with the value before it and then, at the end of the
+// interval, once more with the value it has.
+void DesktopProgressBar::shown()
+{
+    if (pacer_)
+        pacer_->Flush();
 }
 
 void DesktopProgressBar::draw()

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+class QObject;
 class QProgressBar;
 
 namespace ravik {
@@ -28,6 +29,8 @@ public:
     // The least time in milliseconds between two drawings of a changed bar
     // (one that moves once per chunk of a transfer); 0, the default, draws
     // every change at once. Value and maximum read back at once either way.
+    // A bar coming into view (with its window, or made visible) is drawn
+    // with its latest value, whatever the pace holds.
     int UpdateInterval() const;
     void UpdateInterval(int milliseconds);
 
@@ -35,11 +38,16 @@ private:
     QProgressBar* bar() const;
     void draw();
     void apply();
+    void shown();
 
     double value_ = 0;
     std::int64_t maximum_ = 0;
     bool indeterminate_ = false;
     std::unique_ptr<Pacer> pacer_;
+    // Watches the bar's widget for its showing; goes first when the bar
+    // goes, so the widget, which lives on with its window, stops reaching
+    // back here.
+    std::unique_ptr<QObject> showWatch_;
 };
 
 } // namespace ravik

@@ -10,9 +10,33 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include <vector>
+
 using namespace ravik;
 
 class CheckBoxTest : public qvtest::QtTest {};
+
+namespace {
+
+// The value a bar's widget held at each of its paints.
+class DrawnValues : public QObject {
+public:
+    explicit DrawnValues(QProgressBar* bar) : bar_(bar) { bar->installEventFilter(this); }
+    std::vector<int> values;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            values.push_back(bar_->value());
+        return false;
+    }
+
+private:
+    QProgressBar* bar_;
+};
+
+} // namespace
 
 TEST_F(CheckBoxTest, ValueChangedFiresForEveryChangeAlsoByCode)
 {
@@ -85,6 +109,42 @@ TEST_F(CheckBoxTest, APacedProgressBarIsDrawnWithItsWindowsNextPaintAndAnUnpaced
         EXPECT_EQ(counter.paints, interval > 0 ? 0 : 1) << interval;
         qvtest::flushEvents();
         EXPECT_EQ(counter.paints, 1) << interval;
+        window->Close();
+        qvtest::flushEvents();
+    }
+}
+
+TEST_F(CheckBoxTest, APacedProgressBarComingIntoViewIsDrawnWithItsLatestValueAndNotAgainAtTheInterval)
+{
+    // What the pace holds when the bar comes into view, with its window or
+    // made visible in a window on screen, is in its first drawing; the end
+    // of the interval has nothing left to draw.
+    for (bool const withItsWindow : {true, false}) {
+        auto window = DesktopWindow::Implicit<DesktopWindow>();
+        auto bar = window->NewControl<DesktopProgressBar>("Bar", 0, 0, 100, 20);
+        auto* drawn = static_cast<QProgressBar*>(bar->widget());
+        bar->UpdateInterval(300);
+        if (!withItsWindow) {
+            bar->Visible(false);
+            window->Show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(drawn->window()));
+            qvtest::flushEvents();
+        }
+        DrawnValues const drawings(drawn);
+        bar->MaximumValue(20); // drawn at once: the first change after a quiet while
+        bar->Value(5);
+        bar->Value(10);
+        if (withItsWindow)
+            window->Show();
+        else
+            bar->Visible(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !drawings.values.empty(); }, 5000)) << withItsWindow;
+        qvtest::flushEvents();
+        std::size_t const paints = drawings.values.size();
+        QTest::qWait(400);
+        qvtest::flushEvents();
+        EXPECT_EQ(drawings.values.size(), paints) << withItsWindow;
+        EXPECT_EQ(drawings.values, std::vector<int>(drawings.values.size(), 500)) << withItsWindow;
         window->Close();
         qvtest::flushEvents();
     }
