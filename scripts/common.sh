@@ -8,12 +8,13 @@ configure_and_build() { # build-dir [cmake options...]
   cmake --build "$dir" -j "$jobs"
 }
 
-# What the engine library's run counts were taken from: the sources and
-# build files of the library and of the training programs, the training
-# script, the compiler and the options.
+# What the libraries' run counts were taken from: the sources and build
+# files of the engine, of the application and of the training programs, the
+# training script, the compiler and the options. A change of the
+# application retrains too: its objects are compiled with the counts.
 engine_profile_stamp() { # cmake options...
   {
-    (cd "$root" && find engine ravik/rvk cmake bench tests/support CMakeLists.txt scripts/train-engine.sh \
+    (cd "$root" && find engine ravik designer cmake bench tests/support CMakeLists.txt scripts/train-engine.sh \
       -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.cmake' -o -name CMakeLists.txt -o -name '*.sh' \) \
       -print0 | sort -z | xargs -0 sha1sum)
     c++ --version | head -n 1
@@ -21,9 +22,10 @@ engine_profile_stamp() { # cmake options...
   } | sha1sum | cut -d ' ' -f 1
 }
 
-# Builds everything with the engine library optimised for the counts of its
-# training runs (cmake/QvEngineProfile.cmake). The instrumented library is
-# built and trained first, in the same folder, when the counts are missing
+# Builds everything with the engine library and the application's libraries
+# optimised for the counts of their training runs
+# (cmake/QvEngineProfile.cmake). The instrumented libraries are built and
+# trained first, in the same folder, when the counts are missing
 # or were taken from other sources.
 configure_and_build_trained() { # build-dir [cmake options...]
   local dir="$1"; shift

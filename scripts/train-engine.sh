@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Builds the programs below in a build folder configured with
 # -DQV_ENGINE_PROFILE=generate and runs the engine through its usual work
-# with them, so that the next build of that folder lays the library out for
-# it: messages between engines over MQTT, TCP, UDP and serial links, objects
-# through a gate, HTTP requests answered by a script, scripts compiled and
-# run, values written and read, and the application's transfers with the
-# device double (backup, restore, firmware upload, the storage pane's
-# download and upload), which run the receive scripts, the storage and
-# image natives and the reply of every piece on both ends. The counts of
-# an earlier training are cleared first. Each program runs briefly; its
-# output goes to train.log in the profile folder. A program that fails or
-# hangs is reported and left out: the counts of the others still hold.
+# with them, so that the next build of that folder lays the engine library
+# and the application's libraries out for it: messages between engines over
+# MQTT, TCP, UDP and serial links, objects through a gate, HTTP requests
+# answered by a script, scripts compiled and run, values written and read,
+# and the application's transfers with the device double (backup, restore,
+# firmware upload, the storage pane's download and upload), which run the
+# receive scripts, the storage and image natives and the reply of every
+# piece on both ends, and on the application's side the main window's and
+# the storage pane's handling of each piece, the Command Recorder's rows and
+# the host. The counts of an earlier training are cleared first. Each
+# program runs briefly; its output goes to train.log in the profile folder.
+# A program that fails or hangs is reported and left out: the counts of the
+# others still hold.
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 profile="${2:-$build/engine-profile}"
