@@ -921,13 +921,21 @@ protected:
         nodes.add("a", tcpMeshNode("test", 0, address));
         nodes.add("b", tcpMeshNode("test", 0, address));
     }
-    // Starts the engines and waits until the hub has registered both clients.
+    // Starts the engines and waits until the hub has registered both clients
+    // and each client has its link up: the hub logs a registration once it
+    // has written its "OK", which the client has not necessarily read yet,
+    // and a client sends only over a link that is up.
     void startAndRegister()
     {
         ASSERT_TRUE(nodes.start());
-        for (char const* client : {"a", "b"})
+        for (char const* client : {"a", "b"}) {
             ASSERT_TRUE(nodes["h"].waitFor(std::string("log User test.mesh.") + client + " registered", 20s))
                 << client;
+            ASSERT_TRUE(tcpEventually([&] {
+                std::string const up = nodes[client].get("drv.tcpClient.var.connected").value_or("");
+                return up == "true" || up == "1";
+            })) << client;
+        }
     }
 
     unsigned port = freeLoopbackPort();
