@@ -1,6 +1,7 @@
 #include "engine/system/Storage.h"
 
 #include "engine/binding/ObjFunction2.h"
+#include "engine/script/NativeLibrary.h"
 #include "engine/system/CanonicalPath.h"
 #include "engine/system/System.h"
 #include "engine/value/DebugLog.h"
@@ -177,17 +178,6 @@ bool engineState(std::string_view host, bool whole, std::optional<std::string> c
     rest.remove_prefix(*folder == "/" ? 1 : folder->size() + 1);
     std::string_view const entry = rest.substr(0, rest.find('/'));
     return System::isOwnStateName(entry) || System::isHostName(entry);
-}
-
-// A text value holding exactly `bytes`, taken over: a file's bytes stay
-// text, also where they begin with ":" (which a value made from a text
-// compiles as script).
-PNewValue fileText(std::string&& bytes)
-{
-    PNewValue value;
-    value.data.text = newText(std::move(bytes));
-    value.setKind(K_TEXT);
-    return value;
 }
 
 // Enters `value` under `key` as a plain key (names of files may begin with
@@ -838,7 +828,7 @@ PNewValue Storage::read(PNewValue& params)
         if (atEnd)
             openFiles.doneReading();
         params["eof"] = atEnd ? 1 : 0;
-        return fileText(std::move(result));
+        return plainText(std::move(result));
     }
 
     std::ifstream in(where.hostPath, std::ios::binary);
@@ -861,7 +851,7 @@ PNewValue Storage::read(PNewValue& params)
             break;
     }
     params["eof"] = in.eof() ? 1 : 0;
-    return fileText(std::move(result));
+    return plainText(std::move(result));
 }
 
 PNewValue Storage::writeCSV(PNewValue& params)
